@@ -1,0 +1,114 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTextCursor>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "console_redirect.h"
+#include "core/config.h"
+#include "core/hosts.h"
+#include "emitting_stream.h"
+#include "ui_MainWindow.h"
+#include "widgets/account_group_page.h"
+#include "widgets/desktop.h"
+#include "widgets/download_page.h"
+#include "widgets/publish_page.h"
+#include "widgets/video_handle_page.h"
+
+MainWindow::MainWindow() : ui_(std::make_unique<Ui_MainWindow>()) {
+    ui_->setupUi(this);
+    setWindowTitle(config::WINDOW_TITLE);
+    setFixedSize(size());
+    build_pages();
+    connect_navigation();
+    build_tray();
+    redirect_console();
+    start_music_refresh();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_pages() {
+    download_page_ = new DownLoad;
+    video_handle_page_ = new VideoHandleDialog;
+    publish_page_ = new VideoPublishWidget;
+    account_page_ = new AccountGroup;
+    for (QWidget* page : {static_cast<QWidget*>(download_page_), static_cast<QWidget*>(video_handle_page_),
+                          static_cast<QWidget*>(publish_page_), static_cast<QWidget*>(account_page_)})
+        ui_->stackedWidget->addWidget(page);
+    ui_->stackedWidget->setCurrentIndex(0);
+}
+
+void MainWindow::connect_navigation() {
+    QStackedWidget* pages = ui_->stackedWidget;
+    connect(ui_->button_download, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(0); });
+    connect(ui_->button_video_handle, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(1); });
+    connect(ui_->button_video_publish, &QPushButton::clicked, this, [this, pages] {
+        publish_page_->onShow();
+        pages->setCurrentIndex(2);
+    });
+    connect(ui_->button_setting_account, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(3); });
+    connect(ui_->button_help, &QPushButton::clicked, this, [] {
+        QString address;
+        try {
+            address = hosts::base(QStringLiteral("help_page"));
+        } catch (const std::exception&) {
+            return;  // no help page configured: the button does nothing
+        }
+        open_with_default_app(address);
+    });
+}
+
+void MainWindow::build_tray() {
+    auto* menu = new QMenu(this);
+    QAction* show_action = menu->addAction(QStringLiteral("打开主界面"));
+    show_action->setObjectName(QStringLiteral("action_show"));
+    menu->addSeparator();
+    QAction* quit_action = menu->addAction(QStringLiteral("退出程序"));
+    quit_action->setObjectName(QStringLiteral("action_quit"));
+    connect(show_action, &QAction::triggered, this, &QWidget::showNormal);
+    connect(quit_action, &QAction::triggered, this, [this] { quit_program(); });
+
+    tray_ = new QSystemTrayIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))), this);
+    tray_->setContextMenu(menu);
+    tray_->show();
+}
+
+void MainWindow::redirect_console() {
+    stream_ = new EmittingStream(this);
+    connect(stream_, &EmittingStream::textWritten, this, &MainWindow::outputWritten);
+    redirect_ = std::make_unique<ConsoleRedirect>(stream_);
+}
+
+void MainWindow::start_music_refresh() {}
+
+void MainWindow::quit_program() {
+    tray_->contextMenu()->close();
+    tray_->hide();
+    hide();
+    std::fflush(nullptr);
+    // Running workers are not waited for.
+    std::_Exit(5);
+}
+
+void MainWindow::outputWritten(const QString& text) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor cursor = ui_->textEdit_console->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(lines);
+    ui_->textEdit_console->setTextCursor(cursor);
+    ui_->textEdit_console->ensureCursorVisible();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    hide();
+    event->ignore();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+class AccountGroup;
+class ConsoleRedirect;
+class DownLoad;
+class EmittingStream;
+class QAction;
+class QSystemTrayIcon;
+class Ui_MainWindow;
+class VideoHandleDialog;
+class VideoPublishWidget;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    Ui_MainWindow* form() const { return ui_.get(); }
+    QSystemTrayIcon* tray_icon() const { return tray_; }
+
+public slots:
+    // Appends console text at the very end of the pane; every CR, LF or CRLF starts a new pane line.
+    void outputWritten(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_pages();
+    void connect_navigation();
+    void build_tray();
+    void redirect_console();
+    void start_music_refresh();
+    [[noreturn]] void quit_program();
+
+    std::unique_ptr<Ui_MainWindow> ui_;
+    DownLoad* download_page_ = nullptr;
+    VideoHandleDialog* video_handle_page_ = nullptr;
+    VideoPublishWidget* publish_page_ = nullptr;
+    AccountGroup* account_page_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    EmittingStream* stream_ = nullptr;
+    std::unique_ptr<ConsoleRedirect> redirect_;
+};

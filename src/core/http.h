@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <variant>
+
+// HTTP helpers on libcurl: a fresh handle per call, TLS verified, transport failures thrown as core::Error.
+namespace http {
+
+using Headers = std::map<std::string, std::string>;
+// Form fields, sent form-encoded; or a ready-made body, sent unchanged.
+using FormFields = std::map<std::string, std::string>;
+using PostBody = std::variant<FormFields, std::string>;
+
+enum class ResultKind { Json, Text };
+
+// GET following redirects; the body decoded as UTF-8 with replacement.
+nlohmann::json request_get_json(const QString& url, const Headers& headers = {});
+QString request_get_text(const QString& url, const Headers& headers = {});
+// POST following redirects; the reply decoded by its charset (or detected) and parsed as JSON.
+nlohmann::json request_post(const QString& url, const PostBody& body = FormFields{}, const Headers& headers = {});
+// Whole body into memory, then into the file. "//host/..." is fetched over http.
+void download_file(const QString& url, const QString& target_path, const Headers& headers = {});
+// Streamed, resumable download with the console progress bar.
+void download_largefile(const QString& url, const QString& target_path, const Headers& headers = {});
+// Location of a HEAD reply without following redirects, or the url itself.
+QString get_real_location(const QString& url, const Headers& headers = {});
+
+}  // namespace http

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "records.h"
+
+// Client of the maker's background-music catalogue service.
+
+// The catalogue, or nothing when the service refused (its errmsg is printed) ; throws on transport or format errors.
+std::optional<std::vector<MusicRecord>> api_music_datalist();
+// Fetches the catalogue and merges it into the music table; reports any failure on standard error.
+void refresh_music();

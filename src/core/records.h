@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+// Plain records handed between the store and the rest of the program.
+
+struct AccountRecord {
+    qint64 id = 0;
+    QString username;
+    QString password;  // clear text in memory only
+    qint64 upload_num = 0;
+    qint64 upload_timeout = 0;
+    QString keywords;
+    QString catename;
+    QString sub_catename;
+    bool is_original = false;
+    int is_open = 0;
+    qint64 cookie_expired_at = 0;
+    int is_set_keywords = 0;
+    qint64 gid = 0;
+};
+
+// Platform tag -> account of one group.
+using AccountMap = std::map<QString, AccountRecord>;
+
+// What the account settings dialog writes for one platform of a group.
+struct AccountItem {
+    QString platform_tag;
+    QString username;
+    QString password;
+    QString catename;
+    QString sub_catename;
+    int is_original = 0;
+    int is_open = 0;
+    int is_set_keywords = 0;
+    qint64 gid = 0;
+};
+
+struct GroupRecord {
+    qint64 id = 0;
+    QString name;
+};
+
+struct VideoItem {
+    qint64 id = 0;
+    QString video_title;
+    QString video_desc;
+    QString image_path;
+    QString video_path;
+    int original = 0;  // 2 own work, 0 reprint
+    QStringList keys;
+};
+
+struct MusicRecord {
+    qint64 music_id = 0;
+    QString music_name;
+    QString music_third_url;
+    QString music_logo;
+    QString music_path;
+    qint64 music_duration = 0;
+};
+
+using SettingsMap = std::map<QString, QString>;
+// Settings to write, in the order they are written.
+using SettingsList = std::vector<std::pair<QString, QString>>;

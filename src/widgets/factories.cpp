@@ -1,0 +1,48 @@
+#include "factories.h"
+
+#include <QVariant>
+#include <mutex>
+
+namespace {
+
+std::mutex hook_lock;
+MessageBoxHook message_box_hook;
+
+QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons buttons) {
+    {
+        std::lock_guard guard(hook_lock);
+        if (message_box_hook) return message_box_hook({icon, title, text});
+    }
+    QMessageBox box(icon, title, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
+QPushButton* push_button(const QString& text, int width, int height, const QString& class_name) {
+    auto* button = new QPushButton(text);
+    button->setCursor(Qt::PointingHandCursor);
+    if (width) button->setFixedWidth(width);
+    if (height) button->setFixedHeight(height);
+    if (!class_name.isEmpty()) button->setProperty("class", class_name);
+    return button;
+}
+
+QMessageBox::StandardButton msg_warning(QWidget* parent, const QString& content, const QString& title) {
+    return show_box(parent, QMessageBox::Warning, title, content, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton msg_success(QWidget* parent, const QString& content, const QString& title) {
+    return show_box(parent, QMessageBox::Information, title, content, QMessageBox::Ok);
+}
+
+bool msg_confirm_delete(QWidget* parent, const QString& content) {
+    return show_box(parent, QMessageBox::Question, QStringLiteral("删除提示"), content,
+                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void set_message_box_hook(MessageBoxHook hook) {
+    std::lock_guard guard(hook_lock);
+    message_box_hook = std::move(hook);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+
+// Buttons and message boxes shared by every page and dialog.
+QPushButton* push_button(const QString& text, int width = 0, int height = 0, const QString& class_name = {});
+
+QMessageBox::StandardButton msg_warning(QWidget* parent, const QString& content,
+                                        const QString& title = QStringLiteral("提示"));
+QMessageBox::StandardButton msg_success(QWidget* parent, const QString& content,
+                                        const QString& title = QStringLiteral("提示"));
+// The "删除提示" Yes/No question before a deletion; true for Yes.
+bool msg_confirm_delete(QWidget* parent, const QString& content);
+
+// Test seam: when set, message boxes are answered by the hook instead of being shown.
+struct MessageBoxRequest {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
+void set_message_box_hook(MessageBoxHook hook);

@@ -1,0 +1,17 @@
+#include "read_qss.h"
+
+#include <QFile>
+#include <QWidget>
+
+#include "core/config.h"
+#include "core/error.h"
+
+QString ReadQss::readQss(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw core::Error("cannot read style sheet " + path.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+void apply_style_sheet(QWidget* widget) {
+    widget->setStyleSheet(ReadQss::readQss(config::static_path(QStringLiteral("style.qss"))));
+}
