@@ -8,13 +8,13 @@ class EmittingStream;
 // Routes this process's standard output and error through a pipe whose reader thread hands every
 // chunk, decoded whole UTF-8 characters only, to the console stream.
 class ConsoleRedirect {
-public:
+  public:
     explicit ConsoleRedirect(EmittingStream* stream);
     ~ConsoleRedirect();
     ConsoleRedirect(const ConsoleRedirect&) = delete;
     ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
 
-private:
+  private:
     void read_loop();
 
     EmittingStream* stream_;

@@ -15,21 +15,21 @@ class VideoPublishWidget;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     MainWindow();
     ~MainWindow() override;
 
     Ui_MainWindow* form() const { return ui_.get(); }
     QSystemTrayIcon* tray_icon() const { return tray_; }
 
-public slots:
+  public slots:
     // Appends console text at the very end of the pane; every CR, LF or CRLF starts a new pane line.
     void outputWritten(const QString& text);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void build_pages();
     void connect_navigation();
     void build_tray();

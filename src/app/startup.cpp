@@ -26,7 +26,8 @@ int report_startup_failure(const std::exception& failure, bool log_ready, int ar
         std::fprintf(stderr, "start-up failed\n%s\n", text.toLocal8Bit().constData());
     std::unique_ptr<QApplication> own_app;
     if (!QApplication::instance()) own_app = std::make_unique<QApplication>(argc, argv);
-    QMessageBox::critical(nullptr, config::WINDOW_TITLE, QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what()));
+    QMessageBox::critical(nullptr, config::WINDOW_TITLE,
+                          QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what()));
     return 1;
 }
 
@@ -37,7 +38,8 @@ int run_program(int argc, char** argv) {
     std::unique_ptr<QApplication> app;
     std::unique_ptr<MainWindow> window;
     try {
-        db::DB::open(config::app_path() + QStringLiteral("/db.db"), config::static_path(QStringLiteral("ins.sql")));
+        db::DB::open(config::app_path() + QStringLiteral("/db.db"),
+                     config::static_path(QStringLiteral("ins.sql")));
         logger::setup(config::static_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
         log_ready = true;
         app = std::make_unique<QApplication>(argc, argv);

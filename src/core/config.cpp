@@ -16,10 +16,10 @@ QString app_path_override;
 
 const std::vector<std::pair<QString, QString>>& PLATFORMS() {
     static const std::vector<std::pair<QString, QString>> table = {
-        {"baidu", "百家号"},    {"toutiao", "今日头条"}, {"iqiyi", "爱奇艺号"},    {"eastday", "东方号"},
-        {"yidian", "一点号"},   {"bili", "哔哩哔哩"},    {"bilibili", "哔哩哔哩"}, {"sohu", "搜狐号"},
+        {"baidu", "百家号"},     {"toutiao", "今日头条"}, {"iqiyi", "爱奇艺号"},    {"eastday", "东方号"},
+        {"yidian", "一点号"},    {"bili", "哔哩哔哩"},    {"bilibili", "哔哩哔哩"}, {"sohu", "搜狐号"},
         {"qutoutiao", "趣头条"}, {"weibo", "新浪微博"},   {"qq_om", "企鹅号"},      {"douyin", "抖音"},
-        {"kuaishou", "快手"},   {"xhs", "小红书"},
+        {"kuaishou", "快手"},    {"xhs", "小红书"},
     };
     return table;
 }
@@ -42,7 +42,9 @@ void set_app_path_for_tests(const QString& dir) {
     app_path_override = dir;
 }
 
-QString static_path(const QString& relative) { return app_path() + QStringLiteral("/static/") + relative; }
+QString static_path(const QString& relative) {
+    return app_path() + QStringLiteral("/static/") + relative;
+}
 
 DataFolders data_folders(const QString& exe_dir) {
     const QString data = platform::data_root(exe_dir) + QStringLiteral("/zadeviv_data");
@@ -53,10 +55,11 @@ void work_ready() {
     const DataFolders folders = data_folders(app_path());
     for (const QString& folder : {folders.data, folders.music}) {
         QDir dir(folder);
-        if (!dir.exists() && !QDir().mkdir(folder)) throw core::Error("cannot create folder " + folder.toStdString());
+        if (!dir.exists() && !QDir().mkdir(folder))
+            throw core::Error("cannot create folder " + folder.toStdString());
     }
-    db::setting_common_update({{QStringLiteral("zadeviv_data"), folders.data},
-                               {QStringLiteral("music_filepath"), folders.music}});
+    db::setting_common_update(
+        {{QStringLiteral("zadeviv_data"), folders.data}, {QStringLiteral("music_filepath"), folders.music}});
 }
 
 }  // namespace config

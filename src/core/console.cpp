@@ -31,4 +31,6 @@ void print_console(const QString& message) {
     write_whole((stamp + QLatin1Char(' ') + message + QLatin1Char('\n')).toUtf8());
 }
 
-void print_bare(const QString& text) { write_whole((text + QLatin1Char('\n')).toUtf8()); }
+void print_bare(const QString& text) {
+    write_whole((text + QLatin1Char('\n')).toUtf8());
+}

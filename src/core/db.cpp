@@ -22,7 +22,7 @@ std::unique_ptr<DB> the_db;
 
 // One prepared statement with its bound values; finalised on every path.
 class Statement {
-public:
+  public:
     Statement(sqlite3* handle, const char* sql) : handle_(handle) {
         if (sqlite3_prepare_v2(handle, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail(handle, sql);
     }
@@ -32,7 +32,8 @@ public:
 
     Statement& bind(const QString& value) {
         QByteArray utf8 = value.toUtf8();
-        check(sqlite3_bind_text(stmt_, ++index_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+        check(sqlite3_bind_text(stmt_, ++index_, utf8.constData(), static_cast<int>(utf8.size()),
+                                SQLITE_TRANSIENT));
         return *this;
     }
     Statement& bind(qint64 value) {
@@ -59,7 +60,7 @@ public:
     }
     qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-private:
+  private:
     void check(int rc) {
         if (rc != SQLITE_OK) fail(handle_, "bind");
     }
@@ -88,7 +89,8 @@ QString unprotect_password(const QString& stored) {
 
 void run_schema(sqlite3* handle, const QString& schema_path) {
     QFile schema(schema_path);
-    if (!schema.open(QIODevice::ReadOnly)) throw core::Error("cannot read schema script " + schema_path.toStdString());
+    if (!schema.open(QIODevice::ReadOnly))
+        throw core::Error("cannot read schema script " + schema_path.toStdString());
     QByteArray script = schema.readAll();
     char* message = nullptr;
     if (sqlite3_exec(handle, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -101,7 +103,8 @@ void run_schema(sqlite3* handle, const QString& schema_path) {
 sqlite3* open_file(const QString& path) {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
         std::string text = handle ? sqlite3_errmsg(handle) : "out of memory";
         sqlite3_close(handle);
         throw core::Error("cannot open database " + path.toStdString() + ": " + text);
@@ -159,9 +162,13 @@ DB& DB::instance() {
     return *the_db;
 }
 
-void DB::close() { the_db.reset(); }
+void DB::close() {
+    the_db.reset();
+}
 
-DB::~DB() { sqlite3_close(handle_); }
+DB::~DB() {
+    sqlite3_close(handle_);
+}
 
 void video_insert(const VideoItem& item) {
     locked([&](sqlite3* h) {
@@ -234,7 +241,8 @@ AccountMap setting_account_select(qint64 gid, std::optional<int> is_open) {
         const char* columns =
             "SELECT id, username, password, upload_num, upload_timeout, keywords, catename, sub_catename, "
             "is_original, is_open, cookie_expired_at, is_set_keywords, gid, platform_tag FROM account ";
-        std::string sql = std::string(columns) + (is_open ? "WHERE gid = ? AND is_open = ?" : "WHERE gid = ?");
+        std::string sql =
+            std::string(columns) + (is_open ? "WHERE gid = ? AND is_open = ?" : "WHERE gid = ?");
         Statement rows(h, sql.c_str());
         rows.bind(gid);
         if (is_open) rows.bind(*is_open);
@@ -291,7 +299,10 @@ void setting_account_update_cookie_expired_time(qint64 account_id, double days) 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 expires = now + static_cast<qint64>(std::llround(days * 24 * 3600));
     locked([&](sqlite3* h) {
-        Statement(h, "UPDATE account SET cookie_expired_at = ? WHERE id = ?").bind(expires).bind(account_id).run();
+        Statement(h, "UPDATE account SET cookie_expired_at = ? WHERE id = ?")
+            .bind(expires)
+            .bind(account_id)
+            .run();
     });
 }
 
@@ -347,9 +358,10 @@ void db_music_update(const std::vector<MusicRecord>& records) {
         bool exists = db_music_find(record.music_id).has_value();
         locked([&](sqlite3* h) {
             if (exists) {
-                Statement(h,
-                          "UPDATE music SET music_name = ?, music_third_url = ?, music_logo = ?, music_path = ?, "
-                          "music_duration = ? WHERE music_id = ?")
+                Statement(
+                    h,
+                    "UPDATE music SET music_name = ?, music_third_url = ?, music_logo = ?, music_path = ?, "
+                    "music_duration = ? WHERE music_id = ?")
                     .bind(record.music_name)
                     .bind(record.music_third_url)
                     .bind(record.music_logo)

@@ -13,7 +13,7 @@ namespace db {
 
 // The one connection to db.db, shared by every thread and guarded by one lock.
 class DB {
-public:
+  public:
     // Opens the database; on a first start creates it from the schema script. Throws core::Error.
     static void open(const QString& db_path, const QString& schema_path);
     static DB& instance();
@@ -25,7 +25,7 @@ public:
 
     ~DB();
 
-private:
+  private:
     explicit DB(sqlite3* handle) : handle_(handle) {}
     sqlite3* handle_;
     std::mutex lock_;

@@ -18,8 +18,8 @@ std::string demangled_frame(const char* symbol) {
     if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return text;
     std::string mangled = text.substr(open + 1, plus - open - 1);
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
     if (status != 0 || !name) return text;
     return text.substr(0, open + 1) + name.get() + text.substr(plus);
 }

@@ -8,11 +8,11 @@ namespace core {
 
 // An error that remembers where it was raised and the call stack at that moment, for the log.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message, std::source_location where = std::source_location::current());
     const std::string& trace() const { return trace_; }
 
-private:
+  private:
     std::string trace_;
 };
 

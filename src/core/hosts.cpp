@@ -18,7 +18,8 @@ std::optional<nlohmann::json> table;
 const nlohmann::json& loaded_table() {
     if (!table) {
         QFile file(config::static_path(QStringLiteral("hosts.json")));
-        if (!file.open(QIODevice::ReadOnly)) throw core::Error("cannot read " + file.fileName().toStdString());
+        if (!file.open(QIODevice::ReadOnly))
+            throw core::Error("cannot read " + file.fileName().toStdString());
         table = nlohmann::json::parse(file.readAll().toStdString());
     }
     return *table;
@@ -30,13 +31,16 @@ QString base(const QString& key) {
     std::lock_guard guard(lock);
     const nlohmann::json& hosts = loaded_table();
     auto found = hosts.find(key.toStdString());
-    if (found == hosts.end() || !found->is_string()) throw core::Error("no address set for " + key.toStdString());
+    if (found == hosts.end() || !found->is_string())
+        throw core::Error("no address set for " + key.toStdString());
     QString value = QString::fromStdString(found->get<std::string>());
     while (value.endsWith(QLatin1Char('/'))) value.chop(1);
     return value;
 }
 
-QString url(const QString& key, const QString& path) { return base(key) + path; }
+QString url(const QString& key, const QString& path) {
+    return base(key) + path;
+}
 
 void reload() {
     std::lock_guard guard(lock);

@@ -41,7 +41,9 @@ void write_fd(int fd, const QByteArray& bytes) {
     }
 }
 
-QString file_path(const LogState& s) { return s.dir + QStringLiteral("/error"); }
+QString file_path(const LogState& s) {
+    return s.dir + QStringLiteral("/error");
+}
 
 void drop_oldest(const LogState& s) {
     QDir dir(s.dir);
@@ -55,10 +57,12 @@ void roll_over_if_due(LogState& s, qint64 now) {
     if (now - s.period_start < kRollSeconds) return;
     const QString current = file_path(s);
     if (QFile::exists(current)) {
-        const QString stamp = QDateTime::fromSecsSinceEpoch(s.period_start).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString stamp =
+            QDateTime::fromSecsSinceEpoch(s.period_start).toString(QStringLiteral("yyyy-MM-dd"));
         const QString dated = s.dir + QStringLiteral("/error.") + stamp + QStringLiteral(".log");
         QFile::remove(dated);
-        if (!QFile::rename(current, dated)) throw core::Error("cannot move log file aside to " + dated.toStdString());
+        if (!QFile::rename(current, dated))
+            throw core::Error("cannot move log file aside to " + dated.toStdString());
     }
     s.period_start = now;
     drop_oldest(s);
@@ -77,7 +81,8 @@ void record(const char* level, const QString& message) {
     try {
         roll_over_if_due(s, now.toSecsSinceEpoch());
         QFile file(file_path(s));
-        if (!file.open(QIODevice::Append)) throw core::Error("cannot write log file " + file.fileName().toStdString());
+        if (!file.open(QIODevice::Append))
+            throw core::Error("cannot write log file " + file.fileName().toStdString());
         file.write(line);
     } catch (const std::exception& failure) {
         // Standard error is the console pane once the window is up.
@@ -95,13 +100,22 @@ void setup(const QString& log_dir, int stream_fd) {
     s.stream_fd = stream_fd;
     s.dir = log_dir;
     QFileInfo existing(file_path(s));
-    s.period_start = existing.exists() ? existing.lastModified().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+    s.period_start =
+        existing.exists() ? existing.lastModified().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
 }
 
-void debug(const QString& message) { record("DEBUG", message); }
-void info(const QString& message) { record("INFO", message); }
-void warning(const QString& message) { record("WARNING", message); }
-void error(const QString& message) { record("ERROR", message); }
+void debug(const QString& message) {
+    record("DEBUG", message);
+}
+void info(const QString& message) {
+    record("INFO", message);
+}
+void warning(const QString& message) {
+    record("WARNING", message);
+}
+void error(const QString& message) {
+    record("ERROR", message);
+}
 
 void warning_exception(const std::exception& failure, const QString& context) {
     QString text = QString::fromStdString(core::describe_exception(failure));

@@ -15,8 +15,12 @@ void pause(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds * scale.load()));
 }
 
-void set_pause_scale_for_tests(double factor) { scale.store(factor); }
+void set_pause_scale_for_tests(double factor) {
+    scale.store(factor);
+}
 
-double pause_scale() { return scale.load(); }
+double pause_scale() {
+    return scale.load();
+}
 
 }  // namespace core

@@ -1,7 +1,7 @@
 #include "platform.h"
 
-#include <sodium.h>
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "error.h"
@@ -25,7 +25,9 @@ QString executable_dir() {
     return QFileInfo(QString::fromLocal8Bit(buffer)).canonicalPath();
 }
 
-QString drive_part(const QString& windows_path) { return windows_path.section(QLatin1Char('\\'), 0, 0); }
+QString drive_part(const QString& windows_path) {
+    return windows_path.section(QLatin1Char('\\'), 0, 0);
+}
 
 QString data_root(const QString& exe_dir) {
     // A user cannot write on "/", so the home folder stands in for the drive root here.
@@ -40,7 +42,8 @@ constexpr int kMagicSize = 4;
 
 QString key_path() {
     QByteArray config = qgetenv("XDG_CONFIG_HOME");
-    QString base = config.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : QString::fromLocal8Bit(config);
+    QString base =
+        config.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : QString::fromLocal8Bit(config);
     return base + QStringLiteral("/zadeviv/protection.key");
 }
 
@@ -49,7 +52,8 @@ QByteArray read_or_create_key() {
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly)) {
         QByteArray key = existing.readAll();
-        if (key.size() != crypto_secretbox_KEYBYTES) throw core::Error("protection key file is damaged: " + path.toStdString());
+        if (key.size() != crypto_secretbox_KEYBYTES)
+            throw core::Error("protection key file is damaged: " + path.toStdString());
         return key;
     }
     QDir().mkpath(QFileInfo(path).path());
@@ -87,7 +91,8 @@ QByteArray protect(const QByteArray& plain) {
     std::memcpy(bytes, kMagic, kMagicSize);
     unsigned char* nonce = bytes + kMagicSize;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<unsigned long long>(plain.size()), nonce,
                           reinterpret_cast<const unsigned char*>(key.constData()));
     return out;
@@ -110,6 +115,8 @@ QByteArray unprotect(const QByteArray& protected_bytes) {
     return plain;
 }
 
-QString chromedriver_file_name() { return QStringLiteral("chromedriver"); }
+QString chromedriver_file_name() {
+    return QStringLiteral("chromedriver");
+}
 
 }  // namespace platform

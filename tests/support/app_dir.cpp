@@ -26,7 +26,9 @@ void copy_tree(const QString& from, const QString& to) {
 
 }  // namespace
 
-QString source_dir() { return QStringLiteral(ZADEVIV_SOURCE_DIR); }
+QString source_dir() {
+    return QStringLiteral(ZADEVIV_SOURCE_DIR);
+}
 
 QByteArray read_bytes(const QString& path) {
     QFile file(path);
@@ -38,7 +40,8 @@ TestAppDir::TestAppDir(bool open_database) {
     QDir().mkpath(dir_.path() + QStringLiteral("/static/cookies"));
     QDir().mkpath(dir_.path() + QStringLiteral("/static/extensions"));
     const QString driver = QStandardPaths::findExecutable(QStringLiteral("chromedriver"));
-    if (!driver.isEmpty()) QFile::link(driver, dir_.path() + QStringLiteral("/static/extensions/chromedriver"));
+    if (!driver.isEmpty())
+        QFile::link(driver, dir_.path() + QStringLiteral("/static/extensions/chromedriver"));
     // The data folder goes under the home folder; keep it inside this folder.
     previous_home_ = qEnvironmentVariable("HOME");
     QDir().mkpath(dir_.path() + QStringLiteral("/home"));

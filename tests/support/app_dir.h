@@ -9,7 +9,7 @@ namespace test_support {
 // A throw-away executable folder: static/ copied from the sources, chromedriver linked, hosts.json of the
 // test's own, the program's paths pointed here and db.db opened from the delivered schema.
 class TestAppDir {
-public:
+  public:
     explicit TestAppDir(bool open_database = true);
     ~TestAppDir();
     TestAppDir(const TestAppDir&) = delete;
@@ -20,7 +20,7 @@ public:
     // Points every outside address at this base (for example http://127.0.0.1:PORT); extra keys override.
     void write_hosts(const QString& base, const std::map<QString, QString>& overrides = {});
 
-private:
+  private:
     QTemporaryDir dir_;
     QString previous_home_;
 };

@@ -27,7 +27,9 @@ QString CapturedOutput::text() const {
     return QString::fromUtf8(reader.readAll());
 }
 
-QStringList CapturedOutput::lines() const { return text().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+QStringList CapturedOutput::lines() const {
+    return text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 QStringList CapturedOutput::messages() const {
     static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} "));

@@ -8,7 +8,7 @@ namespace test_support {
 
 // Sends this process's standard output (fd 1) into a file for the life of the object.
 class CapturedOutput {
-public:
+  public:
     CapturedOutput();
     ~CapturedOutput();
     CapturedOutput(const CapturedOutput&) = delete;
@@ -20,7 +20,7 @@ public:
     // Lines with the "YYYY-mm-dd HH:MM:SS " stamp of a console line removed; bare lines are kept as they are.
     QStringList messages() const;
 
-private:
+  private:
     QTemporaryFile file_;
     int saved_fd_ = -1;
 };

@@ -17,6 +17,8 @@ void LoopbackServer::start() {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-QString LoopbackServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+QString LoopbackServer::base() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
 
 }  // namespace test_support

@@ -10,7 +10,7 @@ namespace test_support {
 // An HTTP server on 127.0.0.1 and a free port, running on its own thread for the life of the object.
 // Register routes on server() before start().
 class LoopbackServer {
-public:
+  public:
     LoopbackServer() = default;
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
@@ -22,7 +22,7 @@ public:
     // http://127.0.0.1:PORT
     QString base() const;
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;

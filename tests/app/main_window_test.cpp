@@ -1,0 +1,135 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTextEdit>
+#include <cstdio>
+#include <thread>
+
+#include "core/console.h"
+#include "support/app_dir.h"
+#include "ui_MainWindow.h"
+
+using test_support::TestAppDir;
+
+namespace {
+
+QString pane_text(MainWindow& window) {
+    return window.form()->textEdit_console->toPlainText();
+}
+
+// Pumps events until the pane holds the text or a generous limit passes.
+bool wait_for_pane(MainWindow& window, const std::function<bool(const QString&)>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (done(pane_text(window))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(MainWindow, FormPagesAndNavigation) {
+    TestAppDir app;
+    MainWindow window;
+    Ui_MainWindow* ui = window.form();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora自媒体批量采集发布工具"));
+    EXPECT_EQ(window.minimumSize(), QSize(1237, 686));
+    EXPECT_EQ(window.maximumSize(), QSize(1237, 686));
+    EXPECT_EQ(ui->stackedWidget->geometry(), QRect(109, 39, 1111, 501));
+    EXPECT_EQ(ui->textEdit_console->geometry(), QRect(130, 570, 1091, 101));
+    EXPECT_EQ(ui->textEdit_console->lineWrapMode(), QTextEdit::NoWrap);
+
+    const QStringList pages = {"DownLoad", "VideoHandleDialog", "VideoPublishWidget", "AccountGroup"};
+    ASSERT_EQ(ui->stackedWidget->count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
+    EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
+
+    struct Step {
+        QPushButton* button;
+        int page;
+    };
+    for (Step step : {Step{ui->button_setting_account, 3}, Step{ui->button_video_publish, 2},
+                      Step{ui->button_video_handle, 1}, Step{ui->button_download, 0}}) {
+        step.button->click();
+        EXPECT_EQ(ui->stackedWidget->currentIndex(), step.page) << step.button->objectName().toStdString();
+        EXPECT_EQ(step.button->cursor().shape(), Qt::PointingHandCursor);
+    }
+}
+
+TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
+    TestAppDir app;
+    MainWindow window;
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    QMenu* menu = window.tray_icon()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    EXPECT_EQ(texts, (QStringList{"打开主界面", "|", "退出程序"}));
+    menu->findChild<QAction*>(QStringLiteral("action_show"))->trigger();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(MainWindowDeathTest, QuitFromTheTrayEndsWithStatusFive) {
+    EXPECT_EXIT(
+        {
+            TestAppDir app;
+            MainWindow window;
+            window.show();
+            window.tray_icon()->contextMenu()->findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
+        },
+        ::testing::ExitedWithCode(5), "");
+}
+
+TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
+    TestAppDir app;
+    MainWindow window;
+    constexpr int kLines = 300;
+    auto writer = [](const QString& who) {
+        for (int i = 0; i < kLines; ++i)
+            print_console(QStringLiteral("%1 line %2 %3").arg(who).arg(i).arg(QString(40, who[0])));
+    };
+    std::thread first(writer, QStringLiteral("A"));
+    std::thread second(writer, QStringLiteral("B"));
+    first.join();
+    second.join();
+    std::fprintf(stderr, "from standard error\n");
+
+    static const QRegularExpression whole(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ([AB]) line (\\d+) (A{40}|B{40})$"));
+    ASSERT_TRUE(wait_for_pane(window, [](const QString& text) {
+        return text.count(QStringLiteral(" line ")) >= 2 * kLines && text.contains("from standard error");
+    }));
+    int seen[2] = {-1, -1};
+    for (const QString& line : pane_text(window).split('\n')) {
+        if (!line.contains(QStringLiteral(" line "))) continue;
+        QRegularExpressionMatch match = whole.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        ASSERT_EQ(match.captured(3)[0], match.captured(1)[0]) << line.toStdString();
+        const int who = match.captured(1) == QStringLiteral("A") ? 0 : 1;
+        const int index = match.captured(2).toInt();
+        EXPECT_EQ(index, seen[who] + 1) << "lines of one thread arrive in order";
+        seen[who] = index;
+    }
+    EXPECT_EQ(seen[0], kLines - 1);
+    EXPECT_EQ(seen[1], kLines - 1);
+}
+
+TEST(MainWindow, CarriageReturnsStartNewPaneLines) {
+    TestAppDir app;
+    MainWindow window;
+    window.outputWritten(QStringLiteral("\r[██  ] 50%\r[████] 100%\nnext\r\nlast"));
+    EXPECT_EQ(pane_text(window), QStringLiteral("\n[██  ] 50%\n[████] 100%\nnext\nlast"));
+}

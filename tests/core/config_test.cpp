@@ -1,0 +1,66 @@
+#include "core/config.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "core/db.h"
+#include "core/error.h"
+#include "support/app_dir.h"
+
+using test_support::TestAppDir;
+
+TEST(DataFolders, DrivePartRuleOnWindowsPaths) {
+    struct Case {
+        QString exe_dir;
+        QString data;
+    };
+    const Case cases[] = {
+        {"D:\\tools\\app", "D:/zadeviv_data"},
+        {"C:\\Program Files\\Velmora", "C:/zadeviv_data"},
+        {"\\\\server\\share\\app", "/zadeviv_data"},
+    };
+    for (const Case& c : cases) {
+        config::DataFolders folders = config::data_folders(c.exe_dir);
+        EXPECT_EQ(folders.data, c.data) << c.exe_dir.toStdString();
+        EXPECT_EQ(folders.music, c.data + QStringLiteral("/music")) << c.exe_dir.toStdString();
+    }
+}
+
+TEST(DataFolders, HomeFolderStandsInForTheDriveRootElsewhere) {
+    EXPECT_EQ(config::data_folders(QStringLiteral("/opt/velmora")).data, QDir::homePath() + "/zadeviv_data");
+}
+
+TEST(WorkReady, FirstAndSecondStart) {
+    TestAppDir app;
+    const config::DataFolders folders = config::data_folders(config::app_path());
+    ASSERT_FALSE(QDir(folders.data).exists());
+
+    config::work_ready();
+    EXPECT_TRUE(QDir(folders.music).exists());
+    SettingsMap settings = db::setting_common_select();
+    EXPECT_EQ(settings["zadeviv_data"], folders.data);
+    EXPECT_EQ(settings["music_filepath"], folders.music);
+
+    QDir(folders.music).removeRecursively();  // a data folder without its music folder
+    config::work_ready();
+    EXPECT_TRUE(QDir(folders.music).exists());
+    EXPECT_EQ(db::setting_common_select().size(), 2u);
+}
+
+TEST(WorkReady, FolderThatCannotBeMadeStopsWithAnError) {
+    TestAppDir app;
+    qputenv("HOME", app.file("no/such/parent").toUtf8());
+    EXPECT_THROW(config::work_ready(), core::Error);
+    EXPECT_TRUE(db::setting_common_select().empty());
+}
+
+TEST(Platforms, DisplayTableHasFourteenEntriesInOrder) {
+    const auto& table = config::PLATFORMS();
+    ASSERT_EQ(table.size(), 14u);
+    EXPECT_EQ(table.front().first, QStringLiteral("baidu"));
+    EXPECT_EQ(table.back().second, QStringLiteral("小红书"));
+    EXPECT_EQ(config::platform_name("bili"), config::platform_name("bilibili"));
+    EXPECT_EQ(config::platform_name("qq_om"), QStringLiteral("企鹅号"));
+    EXPECT_TRUE(config::platform_name("dayu").isEmpty());
+}

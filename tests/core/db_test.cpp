@@ -1,0 +1,197 @@
+#include "core/db.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+
+#include "core/error.h"
+#include "support/app_dir.h"
+
+using test_support::TestAppDir;
+
+namespace {
+
+AccountItem account_item(const QString& tag, qint64 gid, const QString& username,
+                         const QString& password = {}) {
+    AccountItem item;
+    item.platform_tag = tag;
+    item.gid = gid;
+    item.username = username;
+    item.password = password;
+    item.is_open = 1;
+    return item;
+}
+
+}  // namespace
+
+TEST(Store, VideoListGivesTheHundredNewestNewestFirst) {
+    TestAppDir app;
+    for (int i = 1; i <= 150; ++i) {
+        VideoItem item;
+        item.video_title = QStringLiteral("title %1").arg(i);
+        item.keys = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        db::video_insert(item);
+    }
+    std::vector<VideoItem> items = db::video_list();
+    ASSERT_EQ(items.size(), 100u);
+    EXPECT_EQ(items.front().video_title, QStringLiteral("title 150"));
+    EXPECT_EQ(items.back().video_title, QStringLiteral("title 51"));
+    for (size_t i = 1; i < items.size(); ++i) EXPECT_GT(items[i - 1].id, items[i].id);
+}
+
+TEST(Store, AwkwardTextsRoundTripAndKeywordCommasSplit) {
+    TestAppDir app;
+    const QString awkward = QStringLiteral("say \"hi\" it's a \\path\\ '; DROP TABLE video; --");
+    VideoItem item;
+    item.video_title = awkward;
+    item.video_desc = awkward + QStringLiteral("\n第二行");
+    item.image_path = QStringLiteral("C:\\img\\a.jpg");
+    item.video_path = QStringLiteral("/v/b.mp4");
+    item.original = 2;
+    item.keys = {QStringLiteral("一"), QStringLiteral("x,y"), QStringLiteral("三")};
+    db::video_insert(item);
+    db::account_group_create(awkward);
+
+    std::vector<VideoItem> items = db::video_list();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].video_title, awkward);
+    EXPECT_EQ(items[0].video_desc, item.video_desc);
+    EXPECT_EQ(items[0].image_path, item.image_path);
+    EXPECT_EQ(items[0].original, 2);
+    EXPECT_EQ(items[0].keys, (QStringList{"一", "x", "y", "三"}));
+    ASSERT_EQ(db::account_group_select().size(), 1u);
+    EXPECT_EQ(db::account_group_select()[0].name, awkward);
+
+    db::video_delete(items[0].id + 1000);
+    EXPECT_EQ(db::video_list().size(), 1u);
+    db::video_delete(items[0].id);
+    EXPECT_TRUE(db::video_list().empty());
+}
+
+TEST(Store, SettingsUpdateInsertsOnceAndOverwrites) {
+    TestAppDir app;
+    db::setting_common_update(
+        {{"zadeviv_data", "C:/zadeviv_data"}, {"music_filepath", "C:/zadeviv_data/music"}});
+    db::setting_common_update({{"zadeviv_data", "D:/zadeviv_data"}});
+    SettingsMap settings = db::setting_common_select();
+    EXPECT_EQ(settings.size(), 2u);
+    EXPECT_EQ(settings["zadeviv_data"], QStringLiteral("D:/zadeviv_data"));
+    EXPECT_EQ(settings["music_filepath"], QStringLiteral("C:/zadeviv_data/music"));
+}
+
+TEST(Store, AccountUpsertKeepsIdAndExpiryAndProtectsThePassword) {
+    TestAppDir app;
+    db::account_group_create(QStringLiteral("g"));
+    const qint64 gid = db::account_group_select()[0].id;
+    const QString secret = QStringLiteral("S3cret-密码-xyz");
+    AccountItem weibo = account_item("weibo", gid, "first", secret);
+    weibo.is_original = 1;
+    db::setting_account_update({weibo, account_item("toutiao", gid, "tt")});
+
+    AccountMap before = db::setting_account_select(gid);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before["weibo"].password, secret);
+    EXPECT_TRUE(before["weibo"].is_original);
+    EXPECT_FALSE(before["toutiao"].is_original);
+    EXPECT_EQ(before["weibo"].cookie_expired_at, 0);
+    EXPECT_TRUE(before["toutiao"].password.isEmpty());
+
+    db::setting_account_update_cookie_expired_time(before["weibo"].id, 2);
+    const qint64 expiry = db::setting_account_select(gid)["weibo"].cookie_expired_at;
+
+    weibo.username = QStringLiteral("renamed");
+    weibo.is_open = 0;
+    db::setting_account_update({weibo});
+    AccountMap after = db::setting_account_select(gid);
+    EXPECT_EQ(after.size(), 2u);
+    EXPECT_EQ(after["weibo"].id, before["weibo"].id);
+    EXPECT_EQ(after["weibo"].cookie_expired_at, expiry);
+    EXPECT_EQ(after["weibo"].username, QStringLiteral("renamed"));
+    EXPECT_EQ(db::setting_account_select(gid, 1).count("weibo"), 0u);
+    EXPECT_EQ(db::setting_account_select(gid, 1).count("toutiao"), 1u);
+
+    db::DB::close();
+    const QByteArray bytes = test_support::read_bytes(app.file("db.db"));
+    EXPECT_FALSE(bytes.contains(secret.toUtf8()));
+    EXPECT_FALSE(bytes.contains(QByteArrayLiteral("S3cret")));
+}
+
+TEST(Store, CookieExpiryIsNowPlusWholeSecondsOfTheDays) {
+    TestAppDir app;
+    db::account_group_create(QStringLiteral("g"));
+    const qint64 gid = db::account_group_select()[0].id;
+    db::setting_account_update({account_item("toutiao", gid, "u")});
+    const qint64 id = db::setting_account_select(gid)["toutiao"].id;
+
+    struct Case {
+        double days;
+        qint64 seconds;
+    };
+    for (Case c : {Case{0.5, 43200}, Case{1, 86400}, Case{30, 30 * 86400}}) {
+        const qint64 start = QDateTime::currentSecsSinceEpoch();
+        db::setting_account_update_cookie_expired_time(id, c.days);
+        const qint64 end = QDateTime::currentSecsSinceEpoch();
+        const qint64 stored = db::setting_account_select(gid)["toutiao"].cookie_expired_at;
+        EXPECT_GE(stored, start + c.seconds) << c.days;
+        EXPECT_LE(stored, end + c.seconds) << c.days;
+    }
+}
+
+TEST(Store, DeletingAGroupRemovesOnlyItsAccounts) {
+    TestAppDir app;
+    db::account_group_create(QStringLiteral("a"));
+    db::account_group_create(QStringLiteral("b"));
+    const qint64 a = db::account_group_select()[0].id;
+    const qint64 b = db::account_group_select()[1].id;
+    db::setting_account_update({account_item("toutiao", a, "ua"), account_item("toutiao", b, "ub")});
+    db::account_group_delete(a);
+    EXPECT_TRUE(db::setting_account_select(a).empty());
+    EXPECT_EQ(db::setting_account_select(b).size(), 1u);
+    ASSERT_EQ(db::account_group_select().size(), 1u);
+    EXPECT_EQ(db::account_group_select()[0].name, QStringLiteral("b"));
+    EXPECT_TRUE(db::setting_account_select(999).empty());
+}
+
+TEST(Store, MusicUpdateKeepsOneRowPerIdWithLatestValues) {
+    TestAppDir app;
+    std::vector<MusicRecord> catalogue = {{1, "one", "u1", "l1", "//m/1.mp3", 61},
+                                          {2, "two", "u2", "l2", "p2", 62}};
+    db::db_music_update(catalogue);
+    catalogue[0].music_name = QStringLiteral("renamed");
+    db::db_music_update(catalogue);
+    std::vector<MusicRecord> stored = db::db_music_datalist();
+    ASSERT_EQ(stored.size(), 2u);
+    ASSERT_TRUE(db::db_music_find(1).has_value());
+    EXPECT_EQ(db::db_music_find(1)->music_name, QStringLiteral("renamed"));
+    EXPECT_EQ(db::db_music_find(2)->music_duration, 62);
+    EXPECT_FALSE(db::db_music_find(3).has_value());
+}
+
+TEST(Store, FailingStatementReportsAndReleasesTheLock) {
+    TestAppDir app(false);
+    QFile empty_schema(app.file("empty.sql"));
+    ASSERT_TRUE(empty_schema.open(QIODevice::WriteOnly));
+    empty_schema.write("CREATE TABLE other (x INTEGER);");
+    empty_schema.close();
+    db::DB::open(app.file("db.db"), app.file("empty.sql"));
+    EXPECT_THROW(db::video_list(), core::Error);
+    EXPECT_THROW(db::account_group_create(QStringLiteral("x")), core::Error);
+}
+
+TEST(Store, FailedSchemaOnFirstStartLeavesNoDatabaseBehind) {
+    TestAppDir app(false);
+    QFile broken(app.file("broken.sql"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(
+        "CREATE TABLE setting (id INTEGER PRIMARY KEY, key TEXT, value TEXT);\nCREATE TABLE oops (;\n");
+    broken.close();
+    EXPECT_THROW(db::DB::open(app.file("db.db"), app.file("broken.sql")), core::Error);
+    EXPECT_FALSE(QFile::exists(app.file("db.db")));
+    EXPECT_THROW(db::DB::open(app.file("db.db"), app.file("missing.sql")), core::Error);
+    EXPECT_FALSE(QFile::exists(app.file("db.db")));
+
+    db::DB::open(app.file("db.db"), app.file("static/ins.sql"));
+    db::account_group_create(QStringLiteral("works"));
+    EXPECT_EQ(db::account_group_select().size(), 1u);
+}

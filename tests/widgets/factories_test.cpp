@@ -1,0 +1,64 @@
+#include "widgets/factories.h"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QWidget>
+
+#include "core/config.h"
+#include "core/error.h"
+#include "support/app_dir.h"
+#include "widgets/read_qss.h"
+
+TEST(PushButton, SizeCursorAndClass) {
+    std::unique_ptr<QPushButton> plain(push_button(QStringLiteral("查看")));
+    EXPECT_EQ(plain->text(), QStringLiteral("查看"));
+    EXPECT_EQ(plain->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(plain->minimumWidth(), 0);
+    EXPECT_EQ(plain->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_FALSE(plain->property("class").isValid());
+
+    std::unique_ptr<QPushButton> sized(push_button(QStringLiteral("删除"), 60, 24, QStringLiteral("link")));
+    EXPECT_EQ(sized->minimumSize(), QSize(60, 24));
+    EXPECT_EQ(sized->maximumSize(), QSize(60, 24));
+    EXPECT_EQ(sized->property("class").toString(), QStringLiteral("link"));
+}
+
+TEST(StyleSheet, ClassesLookDifferentUnderTheDeliveredSheet) {
+    test_support::TestAppDir app;
+    QWidget holder;
+    auto* layout = new QHBoxLayout(&holder);
+    QPushButton* buttons[] = {push_button("按钮", 80, 30), push_button("按钮", 80, 30, "link"),
+                              push_button("按钮", 80, 30, "primary")};
+    for (QPushButton* button : buttons) layout->addWidget(button);
+    apply_style_sheet(&holder);
+    holder.show();
+    QImage looks[3];
+    for (int i = 0; i < 3; ++i) looks[i] = buttons[i]->grab().toImage();
+    EXPECT_NE(looks[0], looks[1]);
+    EXPECT_NE(looks[0], looks[2]);
+    EXPECT_NE(looks[1], looks[2]);
+}
+
+TEST(StyleSheet, UnreadableFileIsAnError) {
+    EXPECT_THROW(ReadQss::readQss(QStringLiteral("/nonexistent/style.qss")), core::Error);
+}
+
+TEST(MessageBoxes, HookAnswersWithTitleTextAndIcon) {
+    std::vector<MessageBoxRequest> shown;
+    set_message_box_hook([&](const MessageBoxRequest& request) {
+        shown.push_back(request);
+        return request.icon == QMessageBox::Question ? QMessageBox::No : QMessageBox::Ok;
+    });
+    EXPECT_EQ(msg_warning(nullptr, QStringLiteral("请输入标题")), QMessageBox::Ok);
+    msg_success(nullptr, QStringLiteral("保存成功"), QStringLiteral("完成"));
+    EXPECT_FALSE(msg_confirm_delete(nullptr, QStringLiteral("确定删除吗？")));
+    set_message_box_hook(nullptr);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[1].title, QStringLiteral("完成"));
+    EXPECT_EQ(shown[1].icon, QMessageBox::Information);
+    EXPECT_EQ(shown[2].title, QStringLiteral("删除提示"));
+}
