@@ -9,12 +9,14 @@ std::mutex hook_lock;
 MessageBoxHook message_box_hook;
 
 QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons buttons) {
+                                     const QString& text, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
     {
         std::lock_guard guard(hook_lock);
-        if (message_box_hook) return message_box_hook({icon, title, text});
+        if (message_box_hook) return message_box_hook({icon, title, text, default_button});
     }
     QMessageBox box(icon, title, text, buttons, parent);
+    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -37,9 +39,9 @@ QMessageBox::StandardButton msg_success(QWidget* parent, const QString& content,
     return show_box(parent, QMessageBox::Information, title, content, QMessageBox::Ok);
 }
 
-bool msg_confirm_delete(QWidget* parent, const QString& content) {
+bool msg_confirm_delete(QWidget* parent, const QString& content, QMessageBox::StandardButton default_button) {
     return show_box(parent, QMessageBox::Question, QStringLiteral("删除提示"), content,
-                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                    QMessageBox::Yes | QMessageBox::No, default_button) == QMessageBox::Yes;
 }
 
 void set_message_box_hook(MessageBoxHook hook) {

@@ -13,13 +13,15 @@ QMessageBox::StandardButton msg_warning(QWidget* parent, const QString& content,
 QMessageBox::StandardButton msg_success(QWidget* parent, const QString& content,
                                         const QString& title = QStringLiteral("提示"));
 // The "删除提示" Yes/No question before a deletion; true for Yes.
-bool msg_confirm_delete(QWidget* parent, const QString& content);
+bool msg_confirm_delete(QWidget* parent, const QString& content,
+                        QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
 // Test seam: when set, message boxes are answered by the hook instead of being shown.
 struct MessageBoxRequest {
     QMessageBox::Icon icon;
     QString title;
     QString text;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
 void set_message_box_hook(MessageBoxHook hook);
