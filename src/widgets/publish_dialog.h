@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "core/records.h"
+
+class QCheckBox;
+class Ui_Publish;
+
+// The platform choice before publishing: one box per platform the group has a switched-on account for, and
+// "确认发布" queues one publish job per ticked platform.
+class PublishDialog : public QDialog {
+    Q_OBJECT
+  public:
+    PublishDialog(qint64 gid, std::vector<VideoItem> tasklist, QWidget* parent = nullptr);
+    ~PublishDialog() override;
+
+    // The platforms offered, in queue order.
+    static const QStringList& platform_list();
+
+  private:
+    void initData();
+    void choose_all(int state);
+    void publish_to_all();
+    QCheckBox* platform_box(const QString& tag) const;
+
+    std::unique_ptr<Ui_Publish> ui_;
+    qint64 gid_;
+    std::vector<VideoItem> tasklist_;
+    AccountMap accounts_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <vector>
+
+#include "core/records.h"
+#include "platforms/jobs.h"
+
+// One publish job queued for one platform account.
+struct PublishTask {
+    QString name;
+    platforms::PublishJob job;
+    qint64 gid = 0;
+    AccountRecord account;
+};
+
+// The publish jobs of one confirmation, on a pool of three workers of their own. Nobody waits for them: the
+// run lives on the interface thread and deletes itself, with its pool, once its last job has ended.
+class PublishRun : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kWorkers = 3;
+
+    // Queues the tasks in order; each receives the same items.
+    static void start(std::vector<PublishTask> tasks, const std::vector<VideoItem>& items);
+
+  private:
+    explicit PublishRun(int remaining);
+    void run_task(const PublishTask& task, const std::vector<VideoItem>& items);
+    void task_ended();
+
+    QThreadPool pool_;
+    int remaining_;
+};

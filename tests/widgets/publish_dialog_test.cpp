@@ -1,0 +1,234 @@
+#include "widgets/publish_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "core/db.h"
+#include "core/error.h"
+#include "platforms/jobs.h"
+#include "support/app_dir.h"
+#include "support/captured_output.h"
+
+namespace {
+
+// What the registered publish jobs saw, shared with the pool threads that outlive a single check.
+struct JobLog {
+    struct Call {
+        QString name;
+        qint64 gid;
+        QString username;
+        QStringList titles;
+    };
+    std::mutex lock;
+    std::condition_variable released;
+    bool gate_open = true;
+    std::vector<Call> calls;
+    int running = 0;
+    int max_running = 0;
+    int ended = 0;
+
+    int started() {
+        std::lock_guard guard(lock);
+        return static_cast<int>(calls.size());
+    }
+    int finished() {
+        std::lock_guard guard(lock);
+        return ended;
+    }
+    void open_gate() {
+        {
+            std::lock_guard guard(lock);
+            gate_open = true;
+        }
+        released.notify_all();
+    }
+};
+
+void register_recording_job(const std::shared_ptr<JobLog>& log, const QString& tag, bool throws = false) {
+    const QString name = QStringLiteral("publish_") + tag + QStringLiteral("_video");
+    platforms::register_publish_job(name, [log, name, throws](qint64 gid, const AccountRecord& account,
+                                                              const std::vector<VideoItem>& items) {
+        std::unique_lock guard(log->lock);
+        QStringList titles;
+        for (const VideoItem& item : items) titles << item.video_title;
+        log->calls.push_back({name, gid, account.username, titles});
+        log->max_running = std::max(log->max_running, ++log->running);
+        log->released.wait(guard, [&] { return log->gate_open; });
+        --log->running;
+        ++log->ended;
+        if (throws) throw core::Error("upload form missing");
+        return true;
+    });
+}
+
+bool wait_until(const std::function<bool()>& done, int limit_ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit_ms) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+class PublishDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db::account_group_create(QStringLiteral("一组"));
+        gid_ = db::account_group_select().back().id;
+        tasklist_ = {item(QStringLiteral("第一条")), item(QStringLiteral("第二条"))};
+    }
+
+    static VideoItem item(const QString& title) {
+        VideoItem video;
+        video.video_title = title;
+        video.video_path = QStringLiteral("/videos/") + title + QStringLiteral(".mp4");
+        video.keys = QStringList{QStringLiteral("旅游"), QStringLiteral("美食"), QStringLiteral("风景")};
+        video.original = 2;
+        return video;
+    }
+
+    void add_accounts(const QStringList& tags, int is_open = 1) {
+        std::vector<AccountItem> items;
+        for (const QString& tag : tags) {
+            AccountItem account;
+            account.platform_tag = tag;
+            account.username = QStringLiteral("user_") + tag;
+            account.is_open = is_open;
+            account.gid = gid_;
+            items.push_back(account);
+        }
+        db::setting_account_update(items);
+    }
+
+    static QCheckBox* box(const PublishDialog& dialog, const QString& tag) {
+        return dialog.findChild<QCheckBox*>(QStringLiteral("checkBox_") + tag);
+    }
+
+    static void confirm(PublishDialog& dialog) {
+        dialog.findChild<QPushButton*>(QStringLiteral("action_button"))->click();
+    }
+
+    test_support::TestAppDir app_;
+    qint64 gid_ = 0;
+    std::vector<VideoItem> tasklist_;
+};
+
+TEST_F(PublishDialogTest, OffersOnlyTheGroupsSwitchedOnPlatforms) {
+    add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo")});
+    add_accounts({QStringLiteral("iqiyi")}, 0);
+    PublishDialog dialog(gid_, tasklist_);
+
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("发布"));
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("action_button"))->property("class").toString(),
+              QStringLiteral("primary"));
+    EXPECT_TRUE(box(dialog, QStringLiteral("all"))->isChecked());
+    ASSERT_EQ(PublishDialog::platform_list().size(), 12);
+    for (const QString& tag : PublishDialog::platform_list()) {
+        const bool offered = tag == QStringLiteral("toutiao") || tag == QStringLiteral("weibo");
+        ASSERT_NE(box(dialog, tag), nullptr) << tag.toStdString();
+        EXPECT_EQ(box(dialog, tag)->isEnabled(), offered) << tag.toStdString();
+        EXPECT_EQ(box(dialog, tag)->isChecked(), offered) << tag.toStdString();
+    }
+}
+
+TEST_F(PublishDialogTest, AllTogglesOnlyTheEnabledBoxes) {
+    add_accounts({QStringLiteral("toutiao"), QStringLiteral("douyin")});
+    PublishDialog dialog(gid_, tasklist_);
+    QCheckBox* all = box(dialog, QStringLiteral("all"));
+
+    box(dialog, QStringLiteral("douyin"))->setChecked(false);
+    EXPECT_TRUE(all->isChecked()) << "unticking one platform leaves 全部 ticked";
+
+    for (const bool state : {false, true}) {
+        all->setChecked(state);
+        for (const QString& tag : PublishDialog::platform_list()) {
+            const bool offered = tag == QStringLiteral("toutiao") || tag == QStringLiteral("douyin");
+            EXPECT_EQ(box(dialog, tag)->isChecked(), offered && state) << tag.toStdString();
+            EXPECT_EQ(box(dialog, tag)->isEnabled(), offered) << tag.toStdString();
+        }
+    }
+}
+
+TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWholeList) {
+    auto log = std::make_shared<JobLog>();
+    for (const QString tag : {"toutiao", "weibo", "baidu"}) register_recording_job(log, tag);
+    add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("qutoutiao"),
+                  QStringLiteral("baidu")});
+    test_support::CapturedOutput output;
+    PublishDialog dialog(gid_, tasklist_);
+    dialog.show();
+    box(dialog, QStringLiteral("weibo"))->setChecked(false);
+
+    confirm(dialog);
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(wait_until([&] { return log->finished() == 1; }));
+    const JobLog::Call& call = log->calls.at(0);
+    EXPECT_EQ(call.name, QStringLiteral("publish_toutiao_video"));
+    EXPECT_EQ(call.gid, gid_);
+    EXPECT_EQ(call.username, QStringLiteral("user_toutiao"));
+    EXPECT_EQ(call.titles, (QStringList{QStringLiteral("第一条"), QStringLiteral("第二条")}));
+
+    const QStringList lines = output.messages();
+    EXPECT_TRUE(lines.contains(QStringLiteral("没有publish_qutoutiao_video方法")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("开始发布任务。。。")));
+    EXPECT_FALSE(lines.join('\n').contains(QStringLiteral("baidu")));
+    EXPECT_EQ(log->started(), 1) << "weibo unticked and baidu has no box: neither is published";
+}
+
+TEST_F(PublishDialogTest, AllUntickedQueuesNothingButStillAnnouncesAndCloses) {
+    auto log = std::make_shared<JobLog>();
+    register_recording_job(log, QStringLiteral("toutiao"));
+    register_recording_job(log, QStringLiteral("baidu"));
+    add_accounts({QStringLiteral("toutiao"), QStringLiteral("baidu")});
+    test_support::CapturedOutput output;
+    PublishDialog dialog(gid_, tasklist_);
+    dialog.show();
+    box(dialog, QStringLiteral("all"))->setChecked(false);
+
+    confirm(dialog);
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(output.messages(), QStringList{QStringLiteral("开始发布任务。。。")});
+    wait_until([] { return false; }, 200);
+    EXPECT_EQ(log->started(), 0);
+}
+
+TEST_F(PublishDialogTest, FivePlatformsRunThreeAtATimeAndOutliveTheDialog) {
+    auto log = std::make_shared<JobLog>();
+    log->gate_open = false;
+    const QStringList tags = {QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("douyin"),
+                              QStringLiteral("kuaishou"), QStringLiteral("xhs")};
+    for (const QString& tag : tags) register_recording_job(log, tag, tag == QStringLiteral("toutiao"));
+    add_accounts(tags);
+    {
+        PublishDialog dialog(gid_, tasklist_);
+        confirm(dialog);
+    }
+
+    ASSERT_TRUE(wait_until([&] { return log->started() == 3; }));
+    wait_until([] { return false; }, 300);
+    EXPECT_EQ(log->started(), 3) << "a fourth job started while three were running";
+
+    log->open_gate();
+    ASSERT_TRUE(wait_until([&] { return log->finished() == 5; }));
+    EXPECT_EQ(log->max_running, 3);
+    std::set<QString> names;
+    for (const JobLog::Call& call : log->calls) names.insert(call.name);
+    EXPECT_EQ(names.size(), 5u) << "every platform ran once, although the toutiao job failed";
+}
+
+}  // namespace
