@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+#include "media_info.h"
+#include "video_options.h"
+
+namespace video {
+
+struct ClipInput {
+    QString path;
+    MediaInfo info;
+};
+
+// Everything the chain needs, already resolved: an empty path or nothing means the step is skipped.
+struct ChainInputs {
+    ClipInput source;
+    VideoOptions options;
+    QString watermark_path;
+    std::pair<QString, QString> watermark_pos{QStringLiteral("left"), QStringLiteral("top")};
+    QString bgm_path;
+    std::optional<ClipInput> header;
+    std::optional<ClipInput> tailer;
+};
+
+// One ffmpeg run: its arguments (no program name) and what it will write.
+struct EncodeJob {
+    QStringList arguments;
+    qint64 total_frames = 0;
+    int width = 0;
+    int height = 0;
+    bool has_audio = false;
+};
+
+// Builds the single filter graph of the whole chain. Pure: reads no file and starts nothing.
+// Throws core::Error for options that leave no video (a cut longer than the source, a speed of 0).
+EncodeJob build_encode_job(const ChainInputs& inputs, const QString& dst_video_filename);
+
+}  // namespace video

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include "progress_logger.h"
+
+namespace video {
+
+// Turns the "frame=N" lines of "ffmpeg -progress" into the frame bar "t" of a progress logger.
+class FrameBar {
+  public:
+    FrameBar(ProgressLogger& logger, qint64 total);
+    void feed(const QString& progress_line);
+    // The encoder ended well: the bar is full whatever the last count said.
+    void finish();
+
+  private:
+    void move_to(qint64 index);
+
+    ProgressLogger& logger_;
+    qint64 total_;
+    qint64 index_ = 0;
+};
+
+}  // namespace video

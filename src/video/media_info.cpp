@@ -1,0 +1,66 @@
+#include "media_info.h"
+
+#include "core/error.h"
+#include "process_run.h"
+
+namespace video {
+
+namespace {
+
+double rational_value(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 2) return text.toDouble();
+    const double denominator = parts[1].toDouble();
+    return denominator > 0 ? parts[0].toDouble() / denominator : 0;
+}
+
+QString text_of(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+bool is_cover_art(const nlohmann::json& stream) {
+    const auto disposition = stream.find("disposition");
+    return disposition != stream.end() && disposition->value("attached_pic", 0) == 1;
+}
+
+void read_video_stream(const nlohmann::json& stream, MediaInfo& info) {
+    info.video_index = stream.value("index", 0);
+    info.width = stream.value("width", 0);
+    info.height = stream.value("height", 0);
+    // The average rate is what players show; a variable or unknown one falls back to the base rate.
+    info.fps = text_of(stream, "avg_frame_rate");
+    if (rational_value(info.fps) <= 0) info.fps = text_of(stream, "r_frame_rate");
+    info.fps_value = rational_value(info.fps);
+    if (info.duration <= 0) info.duration = text_of(stream, "duration").toDouble();
+}
+
+}  // namespace
+
+MediaInfo parse_probe(const nlohmann::json& probe) {
+    MediaInfo info;
+    if (probe.contains("format")) info.duration = text_of(probe["format"], "duration").toDouble();
+    for (const auto& stream : probe.value("streams", nlohmann::json::array())) {
+        const QString type = text_of(stream, "codec_type");
+        if (type == QLatin1String("video") && !info.has_video() && !is_cover_art(stream)) {
+            read_video_stream(stream, info);
+        } else if (type == QLatin1String("audio") && !info.has_audio()) {
+            info.audio_index = stream.value("index", 0);
+            info.sample_rate = text_of(stream, "sample_rate").toInt();
+        }
+    }
+    return info;
+}
+
+MediaInfo probe_media(const QString& path) {
+    const QByteArray output =
+        run_program(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                     QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+                     local_file_url(path)});
+    const nlohmann::json probe = nlohmann::json::parse(output.toStdString(), nullptr, false);
+    if (probe.is_discarded()) throw core::Error("ffprobe gave no readable facts for " + path.toStdString());
+    return parse_probe(probe);
+}
+
+}  // namespace video

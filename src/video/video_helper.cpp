@@ -1,0 +1,71 @@
+#include "video_helper.h"
+
+#include <QFileInfo>
+
+#include "core/error.h"
+#include "filter_graph.h"
+#include "frame_bar.h"
+#include "music_file.h"
+#include "process_run.h"
+
+namespace video {
+
+namespace {
+
+bool usable_file(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+std::optional<ClipInput> optional_clip(const QString& path) {
+    if (!usable_file(path)) return std::nullopt;
+    ClipInput clip{path, probe_media(path)};
+    if (!clip.info.has_video()) throw core::Error("no picture in " + path.toStdString());
+    return clip;
+}
+
+}  // namespace
+
+VideoHelper::VideoHelper(const QString& src_video_filepath)
+    : src_video_filepath_(src_video_filepath), source_(probe_media(src_video_filepath)) {
+    if (!source_.has_video() || source_.duration <= 0 || source_.fps_value <= 0)
+        throw core::Error("no readable picture in " + src_video_filepath.toStdString());
+}
+
+bool VideoHelper::download_music(std::optional<qint64> music_id) {
+    bgm_filepath_.clear();
+    if (!music_id || *music_id == 0) return false;
+    const QString path = music_file_path(*music_id);
+    ensure_music_file(*music_id, path);
+    bgm_filepath_ = path;
+    return true;
+}
+
+std::pair<QString, QString> VideoHelper::get_pos(const QString& position) {
+    if (position == QLatin1String("right_top")) return {QStringLiteral("right"), QStringLiteral("top")};
+    if (position == QLatin1String("left_bottom")) return {QStringLiteral("left"), QStringLiteral("bottom")};
+    if (position == QLatin1String("right_bottom")) return {QStringLiteral("right"), QStringLiteral("bottom")};
+    return {QStringLiteral("left"), QStringLiteral("top")};
+}
+
+void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video_filename,
+                        ProgressLogger& logger) {
+    download_music(video_info.music_id);
+    ChainInputs inputs;
+    inputs.source = {src_video_filepath_, source_};
+    inputs.options = video_info;
+    if (usable_file(video_info.watermark_filepath)) {
+        inputs.watermark_path = video_info.watermark_filepath;
+        inputs.watermark_pos = get_pos(video_info.watermark_position);
+    }
+    if (usable_file(bgm_filepath_)) inputs.bgm_path = bgm_filepath_;
+    inputs.header = optional_clip(video_info.header_filepath);
+    inputs.tailer = optional_clip(video_info.tailer_filepath);
+
+    const EncodeJob job = build_encode_job(inputs, dst_video_filename);
+    FrameBar bar(logger, job.total_frames);
+    run_program_lines(QStringLiteral("ffmpeg"), job.arguments,
+                      [&bar](const QString& line) { bar.feed(line); });
+    bar.finish();
+}
+
+}  // namespace video

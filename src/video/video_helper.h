@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+#include "media_info.h"
+#include "progress_logger.h"
+#include "video_options.h"
+
+namespace video {
+
+// Turns one source video into a new one through the fixed chain of edits, in one ffmpeg run.
+// One instance per job, used by one thread from construction to the end of start.
+class VideoHelper {
+  public:
+    // Reads the source's facts; a source without a readable picture throws core::Error.
+    explicit VideoHelper(const QString& src_video_filepath);
+
+    // Makes sure the music file is present; false when there is no music to add.
+    bool download_music(std::optional<qint64> music_id);
+    // Runs the whole chain into dst_video_filename, replacing it; failures throw core::Error.
+    void start(const VideoOptions& video_info, const QString& dst_video_filename, ProgressLogger& logger);
+    // The named placement of a watermark corner: (left|right, top|bottom); anything else is the top left.
+    static std::pair<QString, QString> get_pos(const QString& position);
+
+    const QString& src_video_filepath() const { return src_video_filepath_; }
+    double duration() const { return source_.duration; }
+    int w() const { return source_.width; }
+    int h() const { return source_.height; }
+    double fps() const { return source_.fps_value; }
+    const QString& bgm_filepath() const { return bgm_filepath_; }
+
+  private:
+    QString src_video_filepath_;
+    MediaInfo source_;
+    QString bgm_filepath_;
+};
+
+}  // namespace video
