@@ -1,10 +1,39 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
-// Account groups page; placeholder until the accounts work lands.
+#include "core/records.h"
+
+class Ui_AccountGroup;
+
+// The account groups page: create and delete groups, open a group's account settings, list its switched-on
+// accounts and open an account's platform in a visible browser.
 class AccountGroup : public QWidget {
     Q_OBJECT
-public:
-    explicit AccountGroup(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(QStringLiteral("AccountGroup")); }
+  public:
+    explicit AccountGroup(QWidget* parent = nullptr);
+    ~AccountGroup() override;
+
+    // Rereads all groups and rebuilds the group table.
+    void refresh_group_table();
+    // Creates a group from the trimmed input; an empty name does nothing.
+    void action_create();
+    // Deletes the group and its accounts once the operator confirms.
+    void action_delete(qint64 id);
+    // Lists the group's switched-on accounts in the account table.
+    void action_detail(qint64 id);
+    // Opens the account settings of the group and returns when they are closed.
+    void account_manage(qint64 id);
+    // Starts the platform's opener for the account on a new thread.
+    void open_page(const QString& tag, const AccountRecord& account);
+
+  private:
+    QWidget* get_account_group_toolbar(qint64 id);
+    QWidget* get_account_toolbar(const QString& tag, const AccountRecord& account);
+
+    std::unique_ptr<Ui_AccountGroup> ui_;
+    std::vector<GroupRecord> groups;
 };

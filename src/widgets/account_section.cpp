@@ -1,0 +1,44 @@
+#include "account_section.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+QString trimmed_text(const QComboBox* box) {
+    return box ? box->currentText().trimmed() : QString();
+}
+
+}  // namespace
+
+void AccountSection::load(const AccountRecord* record) const {
+    open->setChecked(record && record->is_open == 1);
+    username->setText(record ? record->username : QString());
+    if (password) password->setText(record ? record->password : QString());
+    if (original) original->setChecked(record && record->is_original);
+    if (topic) topic->setChecked(record && record->is_set_keywords != 0);
+}
+
+QStringList AccountSection::required_texts() const {
+    QStringList texts{username->text()};
+    if (password) texts << password->text();
+    if (category_required) texts << trimmed_text(category);
+    if (sub_category_stored) texts << trimmed_text(sub_category);
+    return texts;
+}
+
+AccountItem AccountSection::item(qint64 gid) const {
+    AccountItem item;
+    item.gid = gid;
+    item.platform_tag = tag;
+    item.username = username->text().trimmed();
+    item.is_open = open->isChecked() ? 1 : 0;
+    item.password = password ? password->text().trimmed() : QString();
+    item.catename = trimmed_text(category);
+    item.sub_catename = sub_category_stored ? trimmed_text(sub_category) : QString();
+    item.is_original = original && original->isChecked() ? 1 : 0;
+    // Only Weibo asks; every other platform's record keeps the flag set.
+    item.is_set_keywords = topic ? (topic->isChecked() ? 1 : 0) : 1;
+    return item;
+}
