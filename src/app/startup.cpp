@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QMessageBox>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "main_window.h"
+#include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
 namespace {
@@ -42,8 +42,8 @@ int run_program(int argc, char** argv) {
                      config::static_path(QStringLiteral("ins.sql")));
         logger::setup(config::static_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
         log_ready = true;
-        app = std::make_unique<QApplication>(argc, argv);
-        app->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
+        if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+        qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
         config::work_ready();
         window = std::make_unique<MainWindow>();
         apply_style_sheet(window.get());
@@ -51,5 +51,5 @@ int run_program(int argc, char** argv) {
     } catch (const std::exception& failure) {
         return report_startup_failure(failure, log_ready, argc, argv);
     }
-    return app->exec();
+    return QApplication::exec();
 }
