@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,16 +14,17 @@ using Headers = std::map<std::string, std::string>;
 using FormFields = std::map<std::string, std::string>;
 using PostBody = std::variant<FormFields, std::string>;
 
-enum class ResultKind { Json, Text };
-
 // GET following redirects; the body decoded as UTF-8 with replacement.
 nlohmann::json request_get_json(const QString& url, const Headers& headers = {});
 QString request_get_text(const QString& url, const Headers& headers = {});
 // POST following redirects; the reply decoded by its charset (or detected) and parsed as JSON.
-nlohmann::json request_post(const QString& url, const PostBody& body = FormFields{}, const Headers& headers = {});
+nlohmann::json request_post(const QString& url, const PostBody& body = FormFields{},
+                            const Headers& headers = {});
 // Whole body into memory, then into the file. "//host/..." is fetched over http.
 void download_file(const QString& url, const QString& target_path, const Headers& headers = {});
-// Streamed, resumable download with the console progress bar.
+// Streamed, resumable download with the console progress bar. A complete target is left as it is; a server
+// that ignores Range has its whole body replace the partial file; any other reply to the range request writes
+// nothing.
 void download_largefile(const QString& url, const QString& target_path, const Headers& headers = {});
 // Location of a HEAD reply without following redirects, or the url itself.
 QString get_real_location(const QString& url, const Headers& headers = {});
