@@ -40,8 +40,7 @@ QString detect(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
 }
 
-}  // namespace
-
+// The charset parameter of a Content-Type value, lower-cased and unquoted; empty when there is none.
 std::string declared_charset(const std::string& content_type) {
     std::size_t start = 0;
     while (start < content_type.size()) {
@@ -59,6 +58,8 @@ std::string declared_charset(const std::string& content_type) {
     }
     return {};
 }
+
+}  // namespace
 
 QString decode_reply(const std::string& body, const std::string& content_type) {
     const QByteArray bytes = QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size()));

@@ -64,6 +64,9 @@ class HttpTest : public ::testing::Test {
         server.Post("/post-gbk-declared", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{\"msg\":\"" + kGbkHello + "\"}", "application/json; charset=\"GBK\"");
         });
+        server.Post("/post-latin1-declared", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"msg":"é"})", "application/json; charset=ISO-8859-1");
+        });
         server.Post("/post-gbk-undeclared", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{\"msg\":\"" + kGbkHello + "\"}", "application/json");
         });
@@ -170,9 +173,16 @@ TEST_F(HttpTest, PostSendsFormsEncodedAndReadyBodiesUnchanged) {
 }
 
 TEST_F(HttpTest, PostDecodesTheReplyByItsCharsetOrByDetection) {
-    for (const char* path : {"/post-gbk-declared", "/post-gbk-undeclared", "/post-utf8-undeclared"}) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"/post-gbk-declared", "你好"},
+        // A declared charset wins over what the bytes look like: UTF-8 "é" read as Latin-1.
+        {"/post-latin1-declared", "Ã©"},
+        {"/post-gbk-undeclared", "你好"},
+        {"/post-utf8-undeclared", "你好"},
+    };
+    for (const auto& [path, expected] : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(http::request_post(url(path))["msg"], "你好");
+        EXPECT_EQ(http::request_post(url(path))["msg"], expected);
     }
 }
 
