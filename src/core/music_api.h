@@ -7,7 +7,8 @@
 
 // Client of the maker's background-music catalogue service.
 
-// The catalogue, or nothing when the service refused (its errmsg is printed) ; throws on transport or format errors.
+// The catalogue, or nothing when the service refused (its errmsg is printed); throws on transport or format
+// errors.
 std::optional<std::vector<MusicRecord>> api_music_datalist();
 // Fetches the catalogue and merges it into the music table; reports any failure on standard error.
 void refresh_music();
