@@ -4,11 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <thread>
 
 #include "core/config.h"
+#include "core/console.h"
 #include "core/db.h"
+#include "core/log.h"
+#include "platforms/jobs.h"
 #include "ui_AccountGroup.h"
-#include "widgets/account_opener.h"
 #include "widgets/account_setting.h"
 #include "widgets/account_setting_window.h"
 #include "widgets/factories.h"
@@ -122,5 +125,18 @@ void AccountGroup::account_manage(qint64 id) {
 }
 
 void AccountGroup::open_page(const QString& tag, const AccountRecord& account) {
-    start_platform_opener(tag, account);
+    const platforms::Opener* opener = platforms::find_opener(tag);
+    if (!opener) {
+        // A platform whose publisher is not part of this build.
+        print_console(QStringLiteral("暂不支持打开%1").arg(config::platform_name(tag)));
+        return;
+    }
+    // The opener prints its own line and leaves its browser open for the operator.
+    std::thread([open = *opener, account, tag] {
+        try {
+            open(account);
+        } catch (const std::exception& error) {
+            logger::warning_exception(error, QStringLiteral("opening ") + tag);
+        }
+    }).detach();
 }
