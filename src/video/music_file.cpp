@@ -9,6 +9,7 @@
 #include "core/db.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "media_info.h"
 
 namespace video {
 
@@ -26,6 +27,10 @@ void fetch_into(const QString& url, const QString& path) {
     const QString partial = QStringLiteral("%1.%2.part").arg(path).arg(QCoreApplication::applicationPid());
     try {
         http::download_file(url, partial);
+        // The server's reply is stored whatever its status; an error page must not become the music file
+        // that every later job would stumble on.
+        if (!probe_media(partial).has_audio())
+            throw core::Error("the music at " + url.toStdString() + " has no sound");
     } catch (...) {
         QFile::remove(partial);
         throw;

@@ -1,0 +1,14 @@
+#include "video/output_names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BatchOutputPaths, EqualTitlesInOneBatchGetTheirOwnFiles) {
+    const QStringList paths = video::batch_output_paths(QStringLiteral("/out"),
+                                                        {"clip", "other", "clip", "Clip", "clip_2", "clip"});
+    EXPECT_EQ(paths, QStringList({"/out/clip.mp4", "/out/other.mp4", "/out/clip_2.mp4", "/out/Clip_3.mp4",
+                                  "/out/clip_2_2.mp4", "/out/clip_4.mp4"}));
+}
+
+}  // namespace
