@@ -3,6 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform_jobs.h"
+#include "toutiao.h"
+
 namespace platforms {
 
 namespace {
@@ -43,8 +46,29 @@ void register_opener(const QString& tag, Opener opener) {
     registry().openers[tag] = std::move(opener);
 }
 
-const PublishJob* find_publish_job(const QString& name) { return find_in(registry().publish, name); }
-const LoginJob* find_login_job(const QString& name) { return find_in(registry().login, name); }
-const Opener* find_opener(const QString& tag) { return find_in(registry().openers, tag); }
+const PublishJob* find_publish_job(const QString& name) {
+    return find_in(registry().publish, name);
+}
+const LoginJob* find_login_job(const QString& name) {
+    return find_in(registry().login, name);
+}
+const Opener* find_opener(const QString& tag) {
+    return find_in(registry().openers, tag);
+}
+
+void register_all_platforms() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        register_platform<Toutiao>({
+            .tag = QStringLiteral("toutiao"),
+            .display_name = QStringLiteral("今日头条"),
+            .opener_line = QStringLiteral("正在打开今日头条..."),
+            .publish_video = [](Toutiao& page, const AccountRecord&,
+                                const VideoItem& item) { return page.publish_video(item); },
+            .login_job_name = QStringLiteral("toutiao_login_auth"),
+            .login = [](Toutiao& page, const AccountRecord& account) { page.login_auth(account.id); },
+        });
+    });
+}
 
 }  // namespace platforms

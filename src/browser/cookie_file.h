@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "json.h"
+
+// The per-account file that carries a platform login from one browser to the next.
+namespace browser {
+
+// File name prefix of a platform tag ("toutiao" -> "toutiao_", "qq_om" -> "qqom_"); throws core::Error for
+// a tag without one.
+QString cookie_file_prefix(const QString& tag);
+// static/cookies/<prefix><account id>.cookie under the executable folder.
+QString cookie_file_path(const QString& tag, qint64 account_id);
+
+// The plain content: the cookie array as one line of pure-ASCII JSON.
+QByteArray cookie_file_text(const Json& cookies);
+// Writes the protected plain content, replacing the whole file; makes static/cookies when it is missing.
+void save_cookie_file(const QString& path, const Json& cookies);
+// The parsed content; nothing when the file is missing or empty, or when this user cannot unprotect it
+// (logged as a warning, so the platform's login runs again). Throws core::Error when the content is not JSON.
+std::optional<Json> read_cookie_file(const QString& path);
+
+}  // namespace browser

@@ -1,0 +1,121 @@
+#include "web_driver.h"
+
+#include "chromedriver_process.h"
+#include "webdriver_error.h"
+#include "wire_client.h"
+
+namespace browser {
+
+namespace {
+
+const char* strategy(By by) {
+    return by == By::XPath ? "xpath" : "link text";
+}
+
+std::string element_id(const Json& reference) {
+    if (!reference.is_object() || !reference.contains(WebElement::kReferenceKey))
+        throw WebDriverError("chromedriver gave no element reference");
+    return reference[WebElement::kReferenceKey].get<std::string>();
+}
+
+}  // namespace
+
+WebDriver::WebDriver(const std::string& chromedriver_program, const ChromeOptions& options)
+    : process_(std::make_unique<ChromedriverProcess>(chromedriver_program)),
+      wire_(std::make_unique<WireClient>(process_->base_url())) {
+    const Json reply = wire_->post("/session", options.new_session_body());
+    session_path_ = "/session/" + reply.value("sessionId", std::string());
+    if (session_path_ == "/session/") throw WebDriverError("chromedriver gave no session id");
+    open_ = true;
+}
+
+WebDriver::~WebDriver() {
+    quit();
+}
+
+std::string WebDriver::session(const std::string& command) const {
+    return session_path_ + command;
+}
+
+void WebDriver::get(const QString& url) {
+    wire_->post(session("/url"), {{"url", url.toStdString()}});
+}
+
+void WebDriver::refresh() {
+    wire_->post(session("/refresh"));
+}
+
+QString WebDriver::current_url() {
+    return QString::fromStdString(wire_->get(session("/url")).get<std::string>());
+}
+
+WebElement WebDriver::find_element(By by, const QString& value) {
+    const Json reply =
+        wire_->post(session("/element"), {{"using", strategy(by)}, {"value", value.toStdString()}});
+    return WebElement(*wire_, session_path_, element_id(reply));
+}
+
+std::vector<WebElement> WebDriver::find_elements(By by, const QString& value) {
+    const Json reply =
+        wire_->post(session("/elements"), {{"using", strategy(by)}, {"value", value.toStdString()}});
+    std::vector<WebElement> elements;
+    for (const Json& reference : reply) elements.emplace_back(*wire_, session_path_, element_id(reference));
+    return elements;
+}
+
+Json WebDriver::execute_script(const QString& script, const Json& arguments) {
+    return wire_->post(session("/execute/sync"), {{"script", script.toStdString()}, {"args", arguments}});
+}
+
+Json WebDriver::get_cookies() {
+    return wire_->get(session("/cookie"));
+}
+
+void WebDriver::add_cookie(const Json& cookie) {
+    wire_->post(session("/cookie"), {{"cookie", cookie}});
+}
+
+void WebDriver::delete_all_cookies() {
+    wire_->remove(session("/cookie"));
+}
+
+void WebDriver::dismiss_alert() {
+    wire_->post(session("/alert/dismiss"));
+}
+
+void WebDriver::set_window_rect(int width, int height) {
+    wire_->post(session("/window/rect"), {{"width", width}, {"height", height}});
+}
+
+WindowRect WebDriver::window_rect() {
+    const Json rect = wire_->get(session("/window/rect"));
+    return {rect.value("x", 0), rect.value("y", 0), rect.value("width", 0), rect.value("height", 0)};
+}
+
+QByteArray WebDriver::screenshot_png() {
+    const std::string encoded = wire_->get(session("/screenshot")).get<std::string>();
+    return QByteArray::fromBase64(QByteArray::fromStdString(encoded));
+}
+
+QString WebDriver::page_source() {
+    return QString::fromStdString(wire_->get(session("/source")).get<std::string>());
+}
+
+void WebDriver::quit() {
+    if (open_) {
+        open_ = false;
+        try {
+            wire_->remove(session_path_);
+        } catch (const WebDriverError&) {
+            // The browser is already gone; chromedriver is ended below either way.
+        }
+    }
+    process_.reset();
+}
+
+void WebDriver::detach() {
+    open_ = false;
+    if (process_) process_->detach();
+}
+
+}  // namespace browser

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chrome_options.h"
+#include "json.h"
+#include "web_element.h"
+
+namespace browser {
+
+class ChromedriverProcess;
+class WireClient;
+
+enum class By { XPath, LinkText };
+
+struct WindowRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// One Chrome browser under its own chromedriver. Belongs to the thread that made it; the destructor quits the
+// browser unless it was quit or handed over to the operator with detach().
+class WebDriver {
+  public:
+    // Starts chromedriver and a new session with the options; throws WebDriverError.
+    WebDriver(const std::string& chromedriver_program, const ChromeOptions& options);
+    ~WebDriver();
+    WebDriver(const WebDriver&) = delete;
+    WebDriver& operator=(const WebDriver&) = delete;
+
+    void get(const QString& url);
+    void refresh();
+    QString current_url();
+
+    // The first match in document order, at once; NoSuchElementError when nothing matches.
+    WebElement find_element(By by, const QString& value);
+    std::vector<WebElement> find_elements(By by, const QString& value);
+
+    // Runs the script in the page; the arguments arrive as arguments[0], arguments[1], ...
+    Json execute_script(const QString& script, const Json& arguments = Json::array());
+
+    Json get_cookies();
+    void add_cookie(const Json& cookie);
+    void delete_all_cookies();
+
+    // NoSuchAlertError when no JavaScript dialog is open.
+    void dismiss_alert();
+
+    void set_window_rect(int width, int height);
+    WindowRect window_rect();
+    QByteArray screenshot_png();
+    QString page_source();
+
+    // Ends the browser and its chromedriver; errors on the way are dropped. Safe to call twice.
+    void quit();
+    // Leaves browser and chromedriver running for the operator after this object is gone.
+    void detach();
+
+  private:
+    std::string session(const std::string& command) const;
+
+    std::unique_ptr<ChromedriverProcess> process_;
+    std::unique_ptr<WireClient> wire_;
+    std::string session_path_;
+    bool open_ = false;
+};
+
+}  // namespace browser

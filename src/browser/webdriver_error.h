@@ -1,0 +1,46 @@
+#pragma once
+
+#include <source_location>
+#include <string>
+
+#include "core/error.h"
+
+// Failures reported by chromedriver, by kind, so callers can catch the ones they expect.
+// The family is kept in one header: each kind is a one-line subclass.
+namespace browser {
+
+class WebDriverError : public core::Error {
+  public:
+    using core::Error::Error;
+};
+
+class NoSuchElementError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
+class TimeoutError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
+class ScriptError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
+class NoSuchAlertError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
+class InvalidSessionError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
+// Throws the error kind that matches a W3C error code ("no such element", "javascript error", ...).
+[[noreturn]] void throw_webdriver_error(const std::string& code, const std::string& message,
+                                        std::source_location where = std::source_location::current());
+
+}  // namespace browser

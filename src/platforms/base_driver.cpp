@@ -1,0 +1,103 @@
+#include "base_driver.h"
+
+#include <chrono>
+#include <thread>
+
+#include "browser/cookie_file.h"
+#include "browser/webdriver_error.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/pause.h"
+
+namespace platforms {
+
+namespace {
+
+constexpr auto kRecheckInterval = std::chrono::milliseconds(100);
+
+// The banner's markup carries no text: the message is set as text afterwards, so markup in it is shown, not
+// run.
+const QString kShowMessageScript = QStringLiteral(
+    "if(document.getElementById(\"xr_message_container\")){\n"
+    "document.getElementById(\"xr_message_container\").textContent = arguments[0];\n"
+    "} else {\n"
+    "var html = '<div id=\"xr_message_container\" style=\"z-index: 99999; height: 40px;line-height: 40px;"
+    "width: 100%;text-align: center;background-color: #e5f9e7;font-size: 14px;position: relative;"
+    "overflow: hidden;transition: height .4s linear;font-weight:bold;\"></div>'\n"
+    "document.getElementsByTagName('body')[0].insertAdjacentHTML('afterbegin',html);\n"
+    "document.getElementById(\"xr_message_container\").textContent = arguments[0];\n"
+    "}");
+
+const char* const kReplayedMembers[] = {"domain", "name", "value", "path", "httpOnly", "secure"};
+
+bool first_match_displayed(browser::WebDriver& driver, const QString& locator,
+                           std::optional<browser::WebElement>& found) {
+    try {
+        browser::WebElement element = driver.find_element(browser::By::XPath, locator);
+        if (!element.is_displayed()) return false;
+        found = element;
+        return true;
+    } catch (const browser::NoSuchElementError&) {
+        return false;
+    } catch (const browser::WebDriverError& failure) {
+        // The page replaced the element between lookup and test.
+        if (std::string(failure.what()).starts_with("stale element reference")) return false;
+        throw;
+    }
+}
+
+browser::Json replayed_cookie(const browser::Json& saved) {
+    if (!saved.is_object()) throw core::Error("a saved cookie is not an object");
+    browser::Json cookie = browser::Json::object();
+    for (const char* member : kReplayedMembers) {
+        if (!saved.contains(member)) throw core::Error(std::string("a saved cookie has no ") + member);
+        cookie[member] = saved[member];
+    }
+    return cookie;
+}
+
+}  // namespace
+
+browser::WebElement BaseDriver::find_element_by_xpath(const QString& locator, double timeout) {
+    const auto limit = std::chrono::duration<double>(timeout * core::pause_scale());
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit);
+    std::optional<browser::WebElement> found;
+    while (!first_match_displayed(driver, locator, found)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw browser::TimeoutError("no displayed element for " + locator.toStdString() + " within " +
+                                        std::to_string(static_cast<int>(timeout)) + " s");
+        std::this_thread::sleep_for(kRecheckInterval);
+    }
+    return *found;
+}
+
+std::optional<browser::WebElement> BaseDriver::element_exist(const QString& locator) {
+    try {
+        return driver.find_element(browser::By::XPath, locator);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool BaseDriver::add_cookies(const QString& cookie_filepath) {
+    const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_filepath);
+    if (!saved) return false;
+    if (!saved->is_array())
+        throw core::Error("cookie file is not a JSON array: " + cookie_filepath.toStdString());
+    if (saved->empty()) return true;
+    driver.delete_all_cookies();
+    for (const browser::Json& cookie : *saved) driver.add_cookie(replayed_cookie(cookie));
+    return true;
+}
+
+void BaseDriver::save_cookies(const QString& cookie_filepath) {
+    browser::save_cookie_file(cookie_filepath, driver.get_cookies());
+}
+
+void BaseDriver::show_message(const QString& message) {
+    driver.execute_script(kShowMessageScript, browser::Json::array({message.toStdString()}));
+    print_console(message);
+}
+
+}  // namespace platforms

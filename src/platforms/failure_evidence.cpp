@@ -1,0 +1,44 @@
+#include "failure_evidence.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include "core/config.h"
+
+namespace platforms {
+
+namespace {
+
+QString write_file(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return QStringLiteral("cannot be written to ") + path;
+    return path;
+}
+
+template <typename Capture>
+QString capture_into(const QString& path, Capture capture) {
+    try {
+        return write_file(path, capture());
+    } catch (const std::exception& failure) {
+        return QStringLiteral("unavailable (") + QString::fromStdString(failure.what()) + QLatin1Char(')');
+    }
+}
+
+}  // namespace
+
+QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id) {
+    const QString folder = config::static_path(QStringLiteral("log"));
+    QDir().mkpath(folder);
+    const QString stem = folder + QLatin1Char('/') + tag + QLatin1Char('_') + QString::number(account_id) +
+                         QLatin1Char('_') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+    const QString screenshot =
+        capture_into(stem + QStringLiteral(".png"), [&] { return driver.screenshot_png(); });
+    const QString source =
+        capture_into(stem + QStringLiteral(".html"), [&] { return driver.page_source().toUtf8(); });
+    return QStringLiteral("screenshot: ") + screenshot + QStringLiteral("; page source: ") + source;
+}
+
+}  // namespace platforms

@@ -1,0 +1,155 @@
+#include "toutiao.h"
+
+#include "browser/cookie_file.h"
+#include "core/console.h"
+#include "core/db.h"
+#include "core/hosts.h"
+#include "core/pause.h"
+
+namespace platforms {
+
+namespace {
+
+const QString kHost = QStringLiteral("toutiao");
+const QString kUploadPath = QStringLiteral("/profile_v4/xigua/upload-video");
+const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-panel\"]");
+const QString kLoginMarker = QStringLiteral("//div[@class=\"auth-avator user-auth-avator\"]");
+constexpr double kLoginWait = 60;
+constexpr double kUploadWait = 300;
+constexpr double kLoginDays = 30;
+
+}  // namespace
+
+Toutiao::Toutiao(browser::WebDriver& driver, const AccountRecord& account)
+    : BaseDriver(driver),
+      home_url(hosts::url(kHost, QStringLiteral("/profile_v4/index"))),
+      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      account(account) {}
+
+bool Toutiao::to_home() {
+    driver.get(home_url);
+    add_cookies(cookie_filepath);
+    core::pause(1);
+    driver.refresh();
+    core::pause(1);
+    if (element_exist(kLoggedInMarker)) return true;
+    login_auth(account.id);
+    return true;
+}
+
+void Toutiao::login_auth(qint64 account_id) {
+    driver.get(home_url);
+    core::pause(1);
+    show_message(QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"));
+    find_element_by_xpath(kLoginMarker, kLoginWait);
+    save_cookies(cookie_filepath);
+    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    core::pause(1);
+    show_message(QStringLiteral("今日头条 授权登录成功"));
+}
+
+bool Toutiao::publish_video(const VideoItem& item) {
+    driver.get(hosts::url(kHost, kUploadPath));
+    core::pause(5);
+    dismiss_open_dialog();
+    core::pause(1);
+    upload_video(item);
+    fill_texts(item);
+    choose_cover(item);
+    confirm_cover();
+    core::pause(3);
+    driver.execute_script(QStringLiteral("window.scrollTo(0,500)"));
+    core::pause(5);
+    choose_original(item);
+    core::pause(3);
+    submit();
+    return true;
+}
+
+void Toutiao::dismiss_open_dialog() {
+    try {
+        driver.dismiss_alert();
+    } catch (const std::exception&) {
+        // Most visits open no dialog.
+    }
+}
+
+void Toutiao::upload_video(const VideoItem& item) {
+    driver.find_element(browser::By::XPath, QStringLiteral("//input[@type=\"file\"]"))
+        .send_keys(item.video_path);
+    find_element_by_xpath(QStringLiteral("//span[contains(text(), \"上传成功\")]"), kUploadWait);
+}
+
+void Toutiao::fill_texts(const VideoItem& item) {
+    // Cleared twice: the page fills the title from the file name a moment after the upload.
+    browser::WebElement title = driver.find_element(
+        browser::By::XPath, QStringLiteral("//div[@class=\"article-title-wrap\"]//input"));
+    title.clear();
+    core::pause(1);
+    title.clear();
+    title.send_keys(item.video_title);
+    core::pause(1);
+    browser::WebElement abstract = driver.find_element(
+        browser::By::XPath, QStringLiteral("//textarea[@class=\"byte-textarea abstract\"]"));
+    abstract.clear();
+    core::pause(1);
+    abstract.clear();
+    abstract.send_keys(item.video_desc);
+    core::pause(1);
+}
+
+void Toutiao::choose_cover(const VideoItem& item) {
+    driver.execute_script(
+        QStringLiteral("document.getElementsByClassName(\"fake-upload-trigger\")[0].click()"));
+    core::pause(1);
+    driver.find_element(browser::By::XPath, QStringLiteral("//li[contains(text(), \"本地上传\")]")).click();
+    core::pause(1);
+    driver
+        .find_element(
+            browser::By::XPath,
+            QStringLiteral("//input[@accept=\"image/jpg,image/jpeg,image/png,image/x-png,image/webp\"]"))
+        .send_keys(item.image_path);
+    core::pause(5);
+}
+
+void Toutiao::confirm_cover() {
+    // The cover dialog asks for some of these confirmations only; a missing one is reported and skipped.
+    const QString steps[] = {
+        QStringLiteral("//div[contains(text(), \"完成裁剪\")]"),
+        QStringLiteral("//button[contains(text(), \"确定\")]"),
+        QStringLiteral(
+            "//div[@class=\"m-xigua-dialog m-modal m-dialog-edit\"]//button[contains(text(), \"确定\")]"),
+    };
+    for (const QString& locator : steps) {
+        try {
+            core::pause(3);
+            driver.find_element(browser::By::XPath, locator).click();
+        } catch (const std::exception& failure) {
+            print_bare(QString::fromStdString(failure.what()));
+        }
+    }
+}
+
+void Toutiao::choose_original(const VideoItem& item) {
+    const QString locator = item.original == 2 ? QStringLiteral("//span[contains(text(), \"原创\")]")
+                                               : QStringLiteral("//span[contains(text(), \"转载\")]");
+    driver.find_element(browser::By::XPath, locator).click();
+}
+
+void Toutiao::submit() {
+    driver.execute_script(QStringLiteral("$(\".submit\").trigger(\"click\");"));
+    core::pause(3);
+    // The resolution dialog shows only for some videos; without it the block ends at its first error.
+    try {
+        core::pause(3);
+        driver.execute_script(
+            QStringLiteral("$(\".resolution-modal-footer .cancel-btn\").trigger(\"click\");"));
+        core::pause(3);
+        driver.execute_script(QStringLiteral("$(\".submit\").trigger(\"click\");"));
+        core::pause(3);
+    } catch (const std::exception&) {
+        // Nothing to report: the first submit already went out.
+    }
+}
+
+}  // namespace platforms

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "browser/cookie_file.h"
+#include "core/db.h"
+#include "core/pause.h"
+#include "core/platform.h"
+#include "platforms/jobs.h"
+#include "sites/accounts.h"
+#include "sites/browser_processes.h"
+#include "sites/toutiao_site.h"
+#include "sites/virtual_display.h"
+#include "support/app_dir.h"
+#include "support/captured_output.h"
+
+namespace {
+
+// The login job opens a visible browser: on this screenless machine it gets an Xvfb display of its own.
+TEST(ToutiaoLoginJobTest, OperatorLoginInAVisibleBrowserSavesCookiesForThirtyDays) {
+    sites::VirtualDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    core::set_pause_scale_for_tests(0.05);
+    test_support::TestAppDir app;
+    sites::ToutiaoSite site;
+    site.start();
+    app.write_hosts(site.base());
+    platforms::register_all_platforms();
+    const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
+    const platforms::LoginJob* job = platforms::find_login_job(QStringLiteral("toutiao_login_auth"));
+    ASSERT_NE(job, nullptr);
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    bool result = false;
+    QStringList messages;
+    {
+        test_support::CapturedOutput output;
+        result = (*job)(account.gid, account);
+        messages = output.messages();
+    }
+    core::set_pause_scale_for_tests(1);
+
+    EXPECT_TRUE(result);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"),
+                                     QStringLiteral("今日头条 授权登录成功")}));
+    const QString path = browser::cookie_file_path(QStringLiteral("toutiao"), account.id);
+    const browser::Json saved =
+        browser::Json::parse(platform::unprotect(test_support::read_bytes(path)).toStdString());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
+    const qint64 expiry =
+        db::setting_account_select(account.gid).at(QStringLiteral("toutiao")).cookie_expired_at;
+    EXPECT_GE(expiry, before + 30 * 24 * 3600);
+    EXPECT_EQ(sites::chromedriver_children(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "stand_in_site.h"
+
+#include <QFile>
+#include <thread>
+
+namespace sites {
+
+namespace {
+
+const char* const kStandInScript = R"JS(
+window.standIn = {
+  upload: function (input, kind) {
+    var file = input.files[0];
+    var data = new FormData();
+    data.append('file', file, file.name);
+    return fetch('/api/upload?kind=' + encodeURIComponent(kind), {method: 'POST', body: data})
+      .then(function (reply) { return reply.json(); });
+  },
+  submit: function (fields) {
+    return fetch('/api/submit', {method: 'POST', headers: {'Content-Type': 'application/json'},
+                                 body: JSON.stringify(fields)});
+  },
+  awaitLogin: function (done) {
+    var timer = setInterval(function () {
+      if (!document.getElementById('xr_message_container')) return;
+      fetch('/api/login', {method: 'POST'}).then(function (reply) { return reply.json(); })
+        .then(function (answer) { if (answer.ok) { clearInterval(timer); done(); } });
+    }, 50);
+  }
+};
+)JS";
+
+std::string read_whole(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+}  // namespace
+
+StandInSite::StandInSite() {
+    add_common_routes();
+}
+
+void StandInSite::page(const std::string& path, Render render) {
+    server_.server().Get(path, [render](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(render(request), "text/html; charset=utf-8");
+    });
+}
+
+void StandInSite::start() {
+    server_.start();
+}
+
+void StandInSite::set_accept_login(bool accept) {
+    std::lock_guard guard(lock_);
+    accept_login_ = accept;
+}
+
+void StandInSite::refuse_upload_of(const std::string& file_name) {
+    std::lock_guard guard(lock_);
+    refused_.insert(file_name);
+}
+
+bool StandInSite::logged_in(const httplib::Request& request) const {
+    return request.get_header_value("Cookie").find("sid=" + session_token_) != std::string::npos;
+}
+
+nlohmann::ordered_json StandInSite::session_cookie() const {
+    return {{"domain", "127.0.0.1"}, {"httpOnly", true}, {"name", "sid"},          {"path", "/"},
+            {"sameSite", "Lax"},     {"secure", false},  {"value", session_token_}};
+}
+
+int StandInSite::login_count() const {
+    std::lock_guard guard(lock_);
+    return login_count_;
+}
+
+std::vector<Upload> StandInSite::uploads() const {
+    std::lock_guard guard(lock_);
+    return uploads_;
+}
+
+std::vector<nlohmann::json> StandInSite::submissions() const {
+    std::lock_guard guard(lock_);
+    return submissions_;
+}
+
+bool StandInSite::wait_for_submissions(size_t count, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (submissions().size() < count) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void StandInSite::add_common_routes() {
+    httplib::Server& http = server_.server();
+    const std::string jquery = read_whole(QStringLiteral("/usr/share/javascript/jquery/jquery.min.js"));
+    http.Get("/jquery.min.js", [jquery](const httplib::Request&, httplib::Response& response) {
+        response.set_content(jquery, "application/javascript");
+    });
+    http.Get("/stand-in.js", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kStandInScript, "application/javascript");
+    });
+    http.Post("/api/upload", [this](const httplib::Request& request, httplib::Response& response) {
+        const httplib::MultipartFormData file = request.get_file_value("file");
+        bool refused = false;
+        {
+            std::lock_guard guard(lock_);
+            uploads_.push_back({request.get_param_value("kind"), file.filename, file.content});
+            refused = refused_.count(file.filename) > 0;
+        }
+        const nlohmann::json answer = {{"ok", !refused}, {"name", file.filename}};
+        response.set_content(answer.dump(), "application/json");
+    });
+    http.Post("/api/submit", [this](const httplib::Request& request, httplib::Response& response) {
+        nlohmann::json fields = nlohmann::json::parse(request.body, nullptr, false);
+        std::lock_guard guard(lock_);
+        submissions_.push_back(fields);
+        response.set_content("{}", "application/json");
+    });
+    http.Post("/api/login", [this](const httplib::Request&, httplib::Response& response) {
+        std::lock_guard guard(lock_);
+        if (accept_login_) {
+            ++login_count_;
+            response.set_header("Set-Cookie", "sid=" + session_token_ + "; Path=/; HttpOnly; SameSite=Lax");
+        }
+        response.set_content(accept_login_ ? R"({"ok": true})" : R"({"ok": false})", "application/json");
+    });
+}
+
+}  // namespace sites

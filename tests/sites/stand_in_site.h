@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/loopback_server.h"
+
+namespace sites {
+
+// A file that a stand-in page posted to /api/upload: the file its input chose, as the browser sent it.
+struct Upload {
+    std::string kind;  // what the page says the file is for ("video", "cover")
+    std::string file_name;
+    std::string bytes;
+};
+
+// A platform back-office on loopback. Pages are registered per path by the platform's own stand-in; this
+// base serves jQuery and /stand-in.js (upload, submit and login helpers for the pages), records every upload
+// and submission, and keeps one login session in the cookie "sid".
+//
+// /stand-in.js offers the pages:
+//   standIn.upload(input, kind) -> promise of {ok, name}: posts the chosen File with FormData
+//   standIn.submit(fields)      -> posts the fields as JSON; recorded as one submission
+//   standIn.awaitLogin(done)    -> once the program's banner shows, asks to log in until the site agrees
+class StandInSite {
+  public:
+    using Render = std::function<std::string(const httplib::Request&)>;
+
+    StandInSite();
+    virtual ~StandInSite() = default;
+
+    // An HTML page at the path (register before start()).
+    void page(const std::string& path, Render render);
+    void start();
+    QString base() const { return server_.base(); }
+
+    // Whether the manual login on the page succeeds (it does by default).
+    void set_accept_login(bool accept);
+    // Uploads of a file with this name are refused, so the page never reports success.
+    void refuse_upload_of(const std::string& file_name);
+
+    bool logged_in(const httplib::Request& request) const;
+    // The cookie a logged-in browser carries, as WebDriver reports it.
+    nlohmann::ordered_json session_cookie() const;
+    int login_count() const;
+
+    std::vector<Upload> uploads() const;
+    std::vector<nlohmann::json> submissions() const;
+    // Waits up to the limit for this many submissions (the page posts them asynchronously).
+    bool wait_for_submissions(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+  private:
+    void add_common_routes();
+
+    test_support::LoopbackServer server_;
+    mutable std::mutex lock_;
+    bool accept_login_ = true;
+    int login_count_ = 0;
+    std::set<std::string> refused_;
+    std::vector<Upload> uploads_;
+    std::vector<nlohmann::json> submissions_;
+    const std::string session_token_ = "stand-in-session-7f3a";
+};
+
+}  // namespace sites
