@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/error.h"
 #include "core/platform.h"
+#include "sites/qt_print.h"
 #include "support/app_dir.h"
 
 namespace {

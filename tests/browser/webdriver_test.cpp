@@ -10,6 +10,7 @@
 #include "browser/webdriver_factory.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
@@ -87,7 +88,8 @@ TEST_F(WebDriverTest, BrowserWindowIs1600By1000) {
 
 TEST_F(WebDriverTest, NavigatesRefreshesAndFollowsLinkText) {
     const auto loads = [] {
-        return std::stoi(driver->execute_script(QStringLiteral("return sessionStorage.loads")).get<std::string>());
+        return std::stoi(
+            driver->execute_script(QStringLiteral("return sessionStorage.loads")).get<std::string>());
     };
     const int before = loads();
     driver->execute_script(QStringLiteral("window.marker = 1"));

@@ -6,6 +6,7 @@
 #include "core/pause.h"
 #include "platforms/jobs.h"
 #include "sites/accounts.h"
+#include "sites/qt_print.h"
 #include "sites/toutiao_site.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"

@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/pause.h"
 #include "core/platform.h"
+#include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"

@@ -9,6 +9,7 @@
 #include "platforms/jobs.h"
 #include "sites/accounts.h"
 #include "sites/browser_processes.h"
+#include "sites/qt_print.h"
 #include "sites/toutiao_site.h"
 #include "sites/virtual_display.h"
 #include "support/app_dir.h"

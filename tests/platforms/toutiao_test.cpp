@@ -13,6 +13,7 @@
 #include "platforms/jobs.h"
 #include "sites/accounts.h"
 #include "sites/browser_processes.h"
+#include "sites/qt_print.h"
 #include "sites/toutiao_site.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
