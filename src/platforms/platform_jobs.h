@@ -13,14 +13,14 @@ namespace platforms {
 // Everything that differs between platforms in their jobs; one entry per publisher class.
 template <class Page>
 struct PlatformJobs {
-    QString tag;                    // "toutiao": the job is publish_<tag>_video, the opener is found by tag
-    QString display_name;           // start of the console lines, "今日头条"
-    QString opener_line;            // "正在打开今日头条..."
+    QString tag;           // "toutiao": the job is publish_<tag>_video, the opener is found by tag
+    QString display_name;  // start of the console lines, "今日头条"
+    QString opener_line;   // "正在打开今日头条..."
     QStringList extra_opener_tags = {};  // more tags that open the same back-office ("bili")
     // Calls publish_video with what this platform takes from the account and the item.
     std::function<bool(Page&, const AccountRecord&, const VideoItem&)> publish_video;
-    QString login_job_name;  // empty when the platform has no login job
-    std::function<void(Page&, const AccountRecord&)> login;
+    QString login_job_name = {};  // empty when the platform has no login job
+    std::function<void(Page&, const AccountRecord&)> login = {};
 };
 
 template <class Page>
