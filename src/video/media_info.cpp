@@ -1,5 +1,8 @@
 #include "media_info.h"
 
+#include <cstdlib>
+#include <utility>
+
 #include "core/error.h"
 #include "process_run.h"
 
@@ -24,10 +27,20 @@ bool is_cover_art(const nlohmann::json& stream) {
     return disposition != stream.end() && disposition->value("attached_pic", 0) == 1;
 }
 
+// Degrees the picture is turned for display (phone videos), from the display matrix or the older tag.
+int rotation_of(const nlohmann::json& stream) {
+    for (const auto& side_data : stream.value("side_data_list", nlohmann::json::array()))
+        if (side_data.contains("rotation") && side_data["rotation"].is_number())
+            return side_data["rotation"].get<int>();
+    return stream.contains("tags") ? text_of(stream["tags"], "rotate").toInt() : 0;
+}
+
 void read_video_stream(const nlohmann::json& stream, MediaInfo& info) {
     info.video_index = stream.value("index", 0);
     info.width = stream.value("width", 0);
     info.height = stream.value("height", 0);
+    // ffmpeg turns such frames upright before any filter, so sizes are those of the turned picture.
+    if (std::abs(rotation_of(stream)) % 180 == 90) std::swap(info.width, info.height);
     // The average rate is what players show; a variable or unknown one falls back to the base rate.
     info.fps = text_of(stream, "avg_frame_rate");
     if (rational_value(info.fps) <= 0) info.fps = text_of(stream, "r_frame_rate");

@@ -31,6 +31,10 @@ class VideoHelperTest : public ::testing::Test {
         make_clip(path("orange.mp4"), QStringLiteral("color=c=0xFA6432:s=160x120:r=25"), 2);
         make_clip(path("blue.mp4"), QStringLiteral("color=c=blue:s=160x120:r=25"), 4, sine);
         make_clip(path("odd.mp4"), QStringLiteral("testsrc2=s=161x121:r=30000/1001"), 2);
+        // A phone video shown upright: stored 160 x 120, displayed 120 x 160.
+        ffmpeg({QStringLiteral("-i"), path("moving.mp4"), QStringLiteral("-t"), QStringLiteral("2"),
+                QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-metadata:s:v"),
+                QStringLiteral("rotate=90"), path("turned.mp4")});
         make_clip(path("intro.mp4"), QStringLiteral("color=c=lime:s=240x90:r=30"), 1);
         make_clip(path("outro.mp4"), QStringLiteral("color=c=red:s=100x200:r=25"), 1, tone(880, 0.2));
         // 20 x 10: the left half opaque red, the right half fully transparent.
@@ -176,6 +180,7 @@ TEST_F(VideoHelperTest, OutputSizeAndFrameRate) {
     const Case cases[] = {
         {"neutral options keep everything", "moving.mp4", std::nullopt, 160, 120},
         {"odd size made even", "odd.mp4", std::nullopt, 160, 120},
+        {"turned phone video", "turned.mp4", video::CropRect{0, 0, 120, 150}, 120, 150},
         {"odd crop made even", "moving.mp4", video::CropRect{3, 5, 51, 41}, 50, 40},
         {"crop beyond the frame is clamped", "moving.mp4", video::CropRect{100, 80, 200, 200}, 60, 40},
     };
@@ -184,7 +189,9 @@ TEST_F(VideoHelperTest, OutputSizeAndFrameRate) {
         VideoOptions options;
         options.crop_rect = c.crop;
         const video::MediaInfo source = video::probe_media(path(c.source));
-        const video::MediaInfo out = video::probe_media(run(c.source, options));
+        const QString out_path = run(c.source, options);
+        const video::MediaInfo out = video::probe_media(out_path);
+        EXPECT_EQ(frame_at(out_path, 0).rgb.size(), c.width * c.height * 3);
         EXPECT_EQ(out.width, c.width);
         EXPECT_EQ(out.height, c.height);
         EXPECT_EQ(out.fps, source.fps);
