@@ -174,8 +174,9 @@ QString GraphBuilder::main_video() {
         inputs = QStringLiteral("[vcut][%1:v:0]").arg(image);
         filters = {overlay_filter(in_.watermark_pos)};
     }
-    // Speed and frame rate only drop or repeat whole frames, and the colour steps work pixel by pixel, so
-    // the order that leaves the fewest and smallest frames to colour gives the same picture.
+    // Speed and frame rate only drop or repeat whole frames and the colour steps work pixel by pixel, so
+    // retiming before colouring gives the same picture with fewer frames to colour; a shrink goes first
+    // too, which changes no more than rounding.
     const bool retime_first = opt_.speed >= 1.0;
     if (retime_first) filters << retime();
     const bool resize = composing() && common_height_ != height_;
