@@ -1,13 +1,44 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
+#include <vector>
 
-// Publish page; placeholder until the publish page lands.
+#include "core/records.h"
+
+class Ui_VideoPublishWidget;
+
+// Page 2: video items entered one at a time and stored at once, the task list
+// below them, and the start of a publish run for one account group.
 class VideoPublishWidget : public QWidget {
     Q_OBJECT
-public:
-    explicit VideoPublishWidget(QWidget* parent = nullptr) : QWidget(parent) {
-        setObjectName(QStringLiteral("VideoPublishWidget"));
-    }
-    void onShow() {}
+  public:
+    explicit VideoPublishWidget(QWidget* parent = nullptr);
+    ~VideoPublishWidget() override;
+
+    // Called each time the operator opens the page: reloads the task list and the
+    // groups.
+    void onShow();
+
+    // The platforms whose publishers log in with saved cookies.
+    static const QStringList& cookie_platforms();
+    // True while no cookie-login account of the map has expired.
+    static bool check_cookie_expired(const AccountMap& accounts);
+
+  private:
+    void choose_videopath();
+    void choose_imagepath();
+    void insert_tasklist();
+    void reload_tasklist();
+    void refresh_tasklist_table();
+    QWidget* remove_cell(int row);
+    void task_delete(int row);
+    void reload_groups();
+    void publish_tasklist();
+    void clear_form();
+
+    std::unique_ptr<Ui_VideoPublishWidget> ui_;
+    QString data_dir_;
+    std::vector<VideoItem> tasklist_;
+    std::vector<GroupRecord> groups_;
 };

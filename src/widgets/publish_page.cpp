@@ -1,0 +1,173 @@
+#include "publish_page.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QTableWidgetItem>
+
+#include "cookie_auth_manage.h"
+#include "core/db.h"
+#include "factories.h"
+#include "publish_dialog.h"
+#include "read_qss.h"
+#include "ui_VideoPublishWidget.h"
+
+VideoPublishWidget::VideoPublishWidget(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui_VideoPublishWidget>()) {
+    ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("视频发布"));
+    const SettingsMap settings = db::setting_common_select();
+    if (auto found = settings.find(QStringLiteral("zadeviv_data")); found != settings.end())
+        data_dir_ = found->second;
+    connect(ui_->pushButton_choose_videopath, &QPushButton::clicked, this,
+            &VideoPublishWidget::choose_videopath);
+    connect(ui_->pushButton_choose_imagepath, &QPushButton::clicked, this,
+            &VideoPublishWidget::choose_imagepath);
+    connect(ui_->pushButton_insert, &QPushButton::clicked, this, &VideoPublishWidget::insert_tasklist);
+    connect(ui_->pushButton_publish_task, &QPushButton::clicked, this, &VideoPublishWidget::publish_tasklist);
+}
+
+VideoPublishWidget::~VideoPublishWidget() = default;
+
+void VideoPublishWidget::onShow() {
+    reload_tasklist();
+    reload_groups();
+}
+
+const QStringList& VideoPublishWidget::cookie_platforms() {
+    static const QStringList tags = {
+        QStringLiteral("toutiao"),  QStringLiteral("iqiyi"), QStringLiteral("bilibili"),
+        QStringLiteral("sohu"),     QStringLiteral("qq_om"), QStringLiteral("douyin"),
+        QStringLiteral("kuaishou"),
+    };
+    return tags;
+}
+
+bool VideoPublishWidget::check_cookie_expired(const AccountMap& accounts) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const auto& [tag, account] : accounts)
+        if (cookie_platforms().contains(tag) && account.cookie_expired_at <= now) return false;
+    return true;
+}
+
+void VideoPublishWidget::choose_videopath() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("请选择视频文件"), data_dir_,
+                                                      QStringLiteral("Video Files (*.mp4)"));
+    ui_->lineEdit_videofilepath->setText(path);
+    QString name = path.section(QLatin1Char('/'), -1);
+    name.chop(4);
+    // The title box keeps its first 30 characters by itself.
+    if (ui_->lineEdit_video_title->text().trimmed().isEmpty()) ui_->lineEdit_video_title->setText(name);
+    if (ui_->textEdit_video_desc->toPlainText().trimmed().isEmpty())
+        ui_->textEdit_video_desc->setPlainText(name);
+}
+
+void VideoPublishWidget::choose_imagepath() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("请选择图片文件"), data_dir_,
+                                                      QStringLiteral("图片文件 (*.jpg;*.jpeg;*.png;)"));
+    ui_->lineEdit_video_imagepath->setText(path);
+}
+
+void VideoPublishWidget::insert_tasklist() {
+    VideoItem item;
+    item.video_path = ui_->lineEdit_videofilepath->text().trimmed();
+    item.image_path = ui_->lineEdit_video_imagepath->text().trimmed();
+    item.video_title = ui_->lineEdit_video_title->text().trimmed();
+    item.video_desc = ui_->textEdit_video_desc->toPlainText().trimmed();
+    item.keys = {ui_->lineEdit_key1->text().trimmed(), ui_->lineEdit_key2->text().trimmed(),
+                 ui_->lineEdit_key3->text().trimmed()};
+    item.original = ui_->checkBoxOriginal->checkState();
+
+    const std::pair<bool, QString> checks[] = {
+        {item.video_path.isEmpty(), QStringLiteral("请选择视频文件")},
+        {item.image_path.isEmpty(), QStringLiteral("请选择视频主图")},
+        {item.video_title.isEmpty(), QStringLiteral("请输入视频标题")},
+        {item.video_desc.isEmpty(), QStringLiteral("请输入视频简述")},
+        {item.keys.contains(QString()), QStringLiteral("请输入视频关键词")},
+    };
+    for (const auto& [failed, warning] : checks) {
+        if (!failed) continue;
+        msg_warning(this, warning);
+        return;
+    }
+    db::video_insert(item);
+    clear_form();
+    reload_tasklist();
+}
+
+void VideoPublishWidget::clear_form() {
+    ui_->lineEdit_videofilepath->clear();
+    ui_->lineEdit_video_imagepath->clear();
+    ui_->lineEdit_video_title->clear();
+    ui_->textEdit_video_desc->clear();
+    ui_->lineEdit_key1->clear();
+    ui_->lineEdit_key2->clear();
+    ui_->lineEdit_key3->clear();
+    ui_->checkBoxOriginal->setChecked(false);
+}
+
+void VideoPublishWidget::reload_tasklist() {
+    tasklist_ = db::video_list();
+    refresh_tasklist_table();
+}
+
+void VideoPublishWidget::refresh_tasklist_table() {
+    QTableWidget* table = ui_->tableWidget_task;
+    table->setStyleSheet(QStringLiteral("background:#fafafa"));
+    table->setRowCount(static_cast<int>(tasklist_.size()));
+    const int widths[] = {300, 300, 100, 100, 100};
+    for (int column = 0; column < 5; ++column) table->setColumnWidth(column, widths[column]);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const VideoItem& item = tasklist_[row];
+        const QString cells[] = {item.video_title, item.video_path, item.keys.join(QStringLiteral("、")),
+                                 item.original == 2 ? QStringLiteral("原创") : QStringLiteral("转载")};
+        for (int column = 0; column < 4; ++column)
+            table->setItem(row, column, new QTableWidgetItem(cells[column]));
+        table->setCellWidget(row, 4, remove_cell(row));
+    }
+}
+
+QWidget* VideoPublishWidget::remove_cell(int row) {
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    QPushButton* button = push_button(QStringLiteral("移除"), 0, 0, QStringLiteral("link"));
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, row] { task_delete(row); });
+    return cell;
+}
+
+void VideoPublishWidget::task_delete(int row) {
+    if (!msg_confirm_delete(this, QStringLiteral("确定要删除吗？"), QMessageBox::No)) return;
+    db::video_delete(tasklist_.at(row).id);
+    reload_tasklist();
+}
+
+void VideoPublishWidget::reload_groups() {
+    groups_ = db::account_group_select();
+    ui_->comboBox_groups->clear();
+    for (const GroupRecord& group : groups_) ui_->comboBox_groups->addItem(group.name, group.id);
+    if (!groups_.empty()) ui_->comboBox_groups->setCurrentIndex(0);
+}
+
+void VideoPublishWidget::publish_tasklist() {
+    const QVariant gid = ui_->comboBox_groups->currentData();
+    const AccountMap accounts =
+        gid.isValid() ? db::setting_account_select(gid.toLongLong(), 1) : AccountMap{};
+    if (tasklist_.empty()) {
+        msg_warning(this, QStringLiteral("请添加视频文件"));
+        return;
+    }
+    if (!check_cookie_expired(accounts)) {
+        CookieAuthManage dialog(accounts, this);
+        apply_style_sheet(&dialog);
+        dialog.exec();
+        return;
+    }
+    if (accounts.empty()) {
+        msg_warning(this, QStringLiteral("请先在\"自媒体账号\"里面添加账号"));
+        return;
+    }
+    PublishDialog dialog(gid.toLongLong(), tasklist_, this);
+    apply_style_sheet(&dialog);
+    dialog.exec();
+}

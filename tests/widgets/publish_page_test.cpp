@@ -1,0 +1,456 @@
+#include "widgets/publish_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <mutex>
+
+#include "core/config.h"
+#include "core/db.h"
+#include "platforms/jobs.h"
+#include "support/app_dir.h"
+#include "widgets/cookie_auth_manage.h"
+#include "widgets/factories.h"
+#include "widgets/publish_dialog.h"
+#include "widgets/read_qss.h"
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done, int limit_ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit_ms) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Hands every modal window to the handler once it is up, for as long as the returned timer lives; the
+// handler must close it.
+std::unique_ptr<QTimer> answer_modals(std::function<void(QWidget*)> handler) {
+    auto poll = std::make_unique<QTimer>();
+    QObject::connect(poll.get(), &QTimer::timeout, [handler] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) handler(modal);
+    });
+    poll->start(10);
+    return poll;
+}
+
+class PublishPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        config::work_ready();
+        data_dir_ = db::setting_common_select().at(QStringLiteral("zadeviv_data"));
+        page_ = std::make_unique<VideoPublishWidget>();
+        set_message_box_hook([this](const MessageBoxRequest& request) {
+            boxes_.push_back(request);
+            return request.icon == QMessageBox::Question ? answer_ : QMessageBox::Ok;
+        });
+    }
+    void TearDown() override { set_message_box_hook(nullptr); }
+
+    template <typename T>
+    T* find(const char* name) const {
+        T* widget = page_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
+    QTextEdit* desc() const { return find<QTextEdit>("textEdit_video_desc"); }
+    QTableWidget* table() const { return find<QTableWidget>("tableWidget_task"); }
+    void click(const char* name) const { find<QPushButton>(name)->click(); }
+
+    QString make_file(const QString& name) const {
+        const QString path = data_dir_ + QLatin1Char('/') + name;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+        return path;
+    }
+
+    // Presses a chooser button and picks the file (or cancels with an empty path) in the real file dialog.
+    void choose(const char* button, const QString& path) {
+        auto poll = answer_modals([this, path](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            chooser_title_ = dialog->windowTitle();
+            chooser_dir_ = dialog->directory().absolutePath();
+            chooser_filters_ = dialog->nameFilters();
+            if (path.isEmpty()) return dialog->reject();
+            // Typed like an operator would: selectFile() leaves a focused name box empty.
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+            static_cast<QDialog*>(dialog)->accept();
+            if (!dialog->isVisible()) return;
+            ADD_FAILURE() << "the file dialog refused " << path.toStdString();
+            dialog->reject();
+        });
+        click(button);
+    }
+
+    void fill_form(const VideoItem& item) {
+        edit("lineEdit_videofilepath")->setText(item.video_path);
+        edit("lineEdit_video_imagepath")->setText(item.image_path);
+        edit("lineEdit_video_title")->setText(item.video_title);
+        desc()->setPlainText(item.video_desc);
+        edit("lineEdit_key1")->setText(item.keys.value(0));
+        edit("lineEdit_key2")->setText(item.keys.value(1));
+        edit("lineEdit_key3")->setText(item.keys.value(2));
+        find<QCheckBox>("checkBoxOriginal")->setCheckState(static_cast<Qt::CheckState>(item.original));
+    }
+
+    static VideoItem complete_item(const QString& title) {
+        VideoItem item;
+        item.video_path = QStringLiteral("/data/") + title + QStringLiteral(".mp4");
+        item.image_path = QStringLiteral("/data/") + title + QStringLiteral(".jpg");
+        item.video_title = title;
+        item.video_desc = QStringLiteral("描述") + title;
+        item.keys = QStringList{QStringLiteral("旅游"), QStringLiteral("美食"), QStringLiteral("风景")};
+        return item;
+    }
+
+    static void store_items(int count) {
+        for (int i = 1; i <= count; ++i) db::video_insert(complete_item(QStringLiteral("视频%1").arg(i)));
+    }
+
+    qint64 add_group(const QString& name) {
+        db::account_group_create(name);
+        return db::account_group_select().back().id;
+    }
+
+    static void add_account(qint64 gid, const QString& tag, qint64 expires_in, int is_open = 1) {
+        AccountItem item;
+        item.platform_tag = tag;
+        item.username = QStringLiteral("user_") + tag;
+        item.is_open = is_open;
+        item.gid = gid;
+        db::setting_account_update({item});
+        if (expires_in) {
+            const qint64 id = db::setting_account_select(gid).at(tag).id;
+            db::setting_account_update_cookie_expired_time(id, static_cast<double>(expires_in) / 86400);
+        }
+    }
+
+    QStringList warnings() const {
+        QStringList texts;
+        for (const MessageBoxRequest& box : boxes_) texts << box.text;
+        return texts;
+    }
+
+    // Presses "开始发布任务" and gives the classes of the modal dialogs it opened.
+    QStringList start_publishing(const std::function<void(QDialog*)>& close = [](QDialog* d) {
+        d->reject();
+    }) {
+        QStringList opened;
+        auto poll = answer_modals([&](QWidget* modal) {
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            modal_style_ = modal->styleSheet();
+            close(qobject_cast<QDialog*>(modal));
+        });
+        click("pushButton_publish_task");
+        return opened;
+    }
+
+    test_support::TestAppDir app_;
+    QString data_dir_;
+    std::unique_ptr<VideoPublishWidget> page_;
+    std::vector<MessageBoxRequest> boxes_;
+    QMessageBox::StandardButton answer_ = QMessageBox::No;
+    QString chooser_title_;
+    QString chooser_dir_;
+    QStringList chooser_filters_;
+    QString modal_style_;
+};
+
+TEST_F(PublishPageTest, BuildsTheFormWithEmptyTaskList) {
+    EXPECT_EQ(page_->objectName(), QStringLiteral("VideoPublishWidget"));
+    EXPECT_EQ(page_->windowTitle(), QStringLiteral("视频发布"));
+    EXPECT_EQ(edit("lineEdit_video_title")->maxLength(), 30);
+    EXPECT_TRUE(edit("lineEdit_videofilepath")->isReadOnly());
+    EXPECT_FALSE(find<QCheckBox>("checkBoxOriginal")->isChecked());
+    for (const char* name : {"pushButton_choose_videopath", "pushButton_choose_imagepath",
+                             "pushButton_insert", "pushButton_publish_task"})
+        EXPECT_EQ(find<QPushButton>(name)->cursor().shape(), Qt::PointingHandCursor) << name;
+    store_items(1);
+    EXPECT_EQ(table()->rowCount(), 0) << "the task list is read when the page is first shown";
+}
+
+TEST_F(PublishPageTest, AddChecksEachFieldInOrderAndLeavesTheFormAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(VideoItem&)> spoil;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"everything empty", [](VideoItem& item) { item = VideoItem(); }, QStringLiteral("请选择视频文件")},
+        {"no cover",
+         [](VideoItem& item) {
+             item.image_path.clear();
+             item.video_title.clear();
+         },
+         QStringLiteral("请选择视频主图")},
+        {"title of blanks", [](VideoItem& item) { item.video_title = QStringLiteral("   "); },
+         QStringLiteral("请输入视频标题")},
+        {"description of blanks", [](VideoItem& item) { item.video_desc = QStringLiteral(" \n "); },
+         QStringLiteral("请输入视频简述")},
+        {"middle keyword empty", [](VideoItem& item) { item.keys[1] = QStringLiteral(" "); },
+         QStringLiteral("请输入视频关键词")},
+    };
+    for (const Case& c : cases) {
+        boxes_.clear();
+        VideoItem item = complete_item(QStringLiteral("标题"));
+        c.spoil(item);
+        fill_form(item);
+        click("pushButton_insert");
+        ASSERT_EQ(boxes_.size(), 1u) << c.what;
+        EXPECT_EQ(boxes_[0].text, c.warning) << c.what;
+        EXPECT_EQ(boxes_[0].title, QStringLiteral("提示")) << c.what;
+        EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning) << c.what;
+        EXPECT_EQ(edit("lineEdit_videofilepath")->text(), item.video_path) << c.what;
+        EXPECT_EQ(edit("lineEdit_key2")->text(), item.keys.value(1)) << c.what;
+        EXPECT_TRUE(db::video_list().empty()) << c.what;
+    }
+}
+
+TEST_F(PublishPageTest, AddStoresTrimmedItemClearsFormAndShowsRow) {
+    VideoItem item = complete_item(QStringLiteral("海边日落"));
+    item.video_title = QStringLiteral("  海边日落 ");
+    item.keys = QStringList{QStringLiteral(" 旅游"), QStringLiteral("美食 "), QStringLiteral("风景")};
+    item.original = 2;
+    fill_form(item);
+    click("pushButton_insert");
+
+    EXPECT_TRUE(boxes_.empty());
+    const std::vector<VideoItem> stored = db::video_list();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].video_title, QStringLiteral("海边日落"));
+    EXPECT_EQ(stored[0].video_path, item.video_path);
+    EXPECT_EQ(stored[0].image_path, item.image_path);
+    EXPECT_EQ(stored[0].video_desc, item.video_desc);
+    EXPECT_EQ(stored[0].keys, (QStringList{"旅游", "美食", "风景"}));
+    EXPECT_EQ(stored[0].original, 2);
+
+    for (const char* name : {"lineEdit_videofilepath", "lineEdit_video_imagepath", "lineEdit_video_title",
+                             "lineEdit_key1", "lineEdit_key2", "lineEdit_key3"})
+        EXPECT_TRUE(edit(name)->text().isEmpty()) << name;
+    EXPECT_TRUE(desc()->toPlainText().isEmpty());
+    EXPECT_FALSE(find<QCheckBox>("checkBoxOriginal")->isChecked());
+
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(table()->item(0, 0)->text(), QStringLiteral("海边日落"));
+    EXPECT_EQ(table()->item(0, 1)->text(), item.video_path);
+    EXPECT_EQ(table()->item(0, 2)->text(), QStringLiteral("旅游、美食、风景"));
+    EXPECT_EQ(table()->item(0, 3)->text(), QStringLiteral("原创"));
+    EXPECT_EQ(table()->columnWidth(0), 300);
+    EXPECT_EQ(table()->columnWidth(4), 100);
+    auto* remove = table()->cellWidget(0, 4)->findChild<QPushButton*>();
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->text(), QStringLiteral("移除"));
+    EXPECT_EQ(remove->property("class").toString(), QStringLiteral("link"));
+
+    fill_form(complete_item(QStringLiteral("转载的")));
+    click("pushButton_insert");
+    EXPECT_EQ(table()->item(0, 3)->text(), QStringLiteral("转载")) << "newest first, unticked is a reprint";
+}
+
+TEST_F(PublishPageTest, ChoosingAVideoFillsOnlyEmptyTitleAndDescription) {
+    const QString abc = make_file(QStringLiteral("abc.mp4"));
+    choose("pushButton_choose_videopath", abc);
+    EXPECT_EQ(chooser_title_, QStringLiteral("请选择视频文件"));
+    EXPECT_EQ(chooser_dir_, QDir(data_dir_).absolutePath());
+    EXPECT_EQ(chooser_filters_, QStringList{QStringLiteral("Video Files (*.mp4)")});
+    EXPECT_EQ(edit("lineEdit_videofilepath")->text(), abc);
+    EXPECT_EQ(edit("lineEdit_video_title")->text(), QStringLiteral("abc"));
+    EXPECT_EQ(desc()->toPlainText(), QStringLiteral("abc"));
+
+    choose("pushButton_choose_videopath", QString());
+    EXPECT_TRUE(edit("lineEdit_videofilepath")->text().isEmpty()) << "a cancelled chooser empties the box";
+    EXPECT_EQ(edit("lineEdit_video_title")->text(), QStringLiteral("abc"));
+    EXPECT_EQ(desc()->toPlainText(), QStringLiteral("abc"));
+
+    const QString long_name =
+        QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十多出来的");
+    edit("lineEdit_video_title")->clear();
+    desc()->setPlainText(QStringLiteral("  "));
+    choose("pushButton_choose_videopath", make_file(long_name + QStringLiteral(".mp4")));
+    EXPECT_EQ(edit("lineEdit_video_title")->text(), long_name.left(30));
+    EXPECT_EQ(desc()->toPlainText(), long_name);
+
+    edit("lineEdit_video_title")->setText(QStringLiteral("已经写好的标题"));
+    desc()->clear();
+    choose("pushButton_choose_videopath", abc);
+    EXPECT_EQ(edit("lineEdit_video_title")->text(), QStringLiteral("已经写好的标题"));
+    EXPECT_EQ(desc()->toPlainText(), QStringLiteral("abc"));
+}
+
+TEST_F(PublishPageTest, ChoosingACoverFillsOrEmptiesTheImageBox) {
+    const QString cover = make_file(QStringLiteral("cover.png"));
+    choose("pushButton_choose_imagepath", cover);
+    EXPECT_EQ(chooser_title_, QStringLiteral("请选择图片文件"));
+    EXPECT_EQ(chooser_dir_, QDir(data_dir_).absolutePath());
+    EXPECT_EQ(chooser_filters_, QStringList{QStringLiteral("图片文件 (*.jpg;*.jpeg;*.png;)")});
+    EXPECT_EQ(edit("lineEdit_video_imagepath")->text(), cover);
+    choose("pushButton_choose_imagepath", QString());
+    EXPECT_TRUE(edit("lineEdit_video_imagepath")->text().isEmpty());
+}
+
+TEST_F(PublishPageTest, ShowsTheHundredNewestNewestFirstAndPublishesOnlyThose) {
+    store_items(101);
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("weibo"), 0);
+    std::mutex lock;
+    QStringList published;
+    platforms::register_publish_job(QStringLiteral("publish_weibo_video"),
+                                    [&](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
+                                        std::lock_guard guard(lock);
+                                        for (const VideoItem& item : items) published << item.video_title;
+                                        return true;
+                                    });
+    page_->onShow();
+
+    ASSERT_EQ(table()->rowCount(), 100);
+    EXPECT_EQ(table()->item(0, 0)->text(), QStringLiteral("视频101"));
+    EXPECT_EQ(table()->item(99, 0)->text(), QStringLiteral("视频2"));
+
+    start_publishing([](QDialog* dialog) { dialog->findChild<QPushButton*>("action_button")->click(); });
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard guard(lock);
+        return !published.isEmpty();
+    }));
+    std::lock_guard guard(lock);
+    ASSERT_EQ(published.size(), 100);
+    EXPECT_EQ(published.first(), QStringLiteral("视频101"));
+    EXPECT_EQ(published.last(), QStringLiteral("视频2"));
+}
+
+TEST_F(PublishPageTest, RemovalAsksAndDeletesTheRowShownAfterARedraw) {
+    store_items(3);
+    page_->onShow();
+    fill_form(complete_item(QStringLiteral("视频4")));
+    click("pushButton_insert");  // redraws: rows are now 视频4, 视频3, 视频2, 视频1
+    auto remove_row = [&](int row) { table()->cellWidget(row, 4)->findChild<QPushButton*>()->click(); };
+
+    answer_ = QMessageBox::No;
+    remove_row(1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("删除提示"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("确定要删除吗？"));
+    EXPECT_EQ(boxes_[0].default_button, QMessageBox::No);
+    EXPECT_EQ(db::video_list().size(), 4u);
+    EXPECT_EQ(table()->rowCount(), 4);
+
+    answer_ = QMessageBox::Yes;
+    remove_row(1);
+    QStringList left;
+    for (const VideoItem& item : db::video_list()) left << item.video_title;
+    EXPECT_EQ(left, (QStringList{"视频4", "视频2", "视频1"}));
+    ASSERT_EQ(table()->rowCount(), 3);
+    EXPECT_EQ(table()->item(1, 0)->text(), QStringLiteral("视频2"));
+
+    remove_row(2);
+    EXPECT_EQ(db::video_list().size(), 2u);
+    EXPECT_EQ(table()->item(1, 0)->text(), QStringLiteral("视频2")) << "the last row's button removes 视频1";
+}
+
+TEST_F(PublishPageTest, GroupChoiceListsGroupsWithTheirIds) {
+    const qint64 first = add_group(QStringLiteral("甲组"));
+    const qint64 second = add_group(QStringLiteral("乙组"));
+    page_->onShow();
+    auto* groups = find<QComboBox>("comboBox_groups");
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_EQ(groups->itemText(0), QStringLiteral("甲组"));
+    EXPECT_EQ(groups->itemData(0).toLongLong(), first);
+    EXPECT_EQ(groups->itemData(1).toLongLong(), second);
+    EXPECT_EQ(groups->currentIndex(), 0);
+
+    db::account_group_delete(first);
+    page_->onShow();
+    ASSERT_EQ(groups->count(), 1);
+    EXPECT_EQ(groups->currentData().toLongLong(), second);
+}
+
+TEST(CookieCheck, FailsOnlyForExpiredCookieLoginPlatforms) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    struct Case {
+        QString tag;
+        qint64 expires;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"toutiao", 0, false}, {"toutiao", now - 5, false}, {"toutiao", now + 3600, true},
+        {"iqiyi", 0, false},   {"bilibili", 0, false},      {"sohu", 0, false},
+        {"qq_om", 0, false},   {"douyin", 0, false},        {"kuaishou", 0, false},
+        {"weibo", 0, true},    {"eastday", 0, true},        {"xhs", 0, true},
+        {"yidian", 0, true},   {"qutoutiao", 0, true},      {"baidu", 0, true},
+    };
+    for (const Case& c : cases) {
+        AccountRecord account;
+        account.cookie_expired_at = c.expires;
+        EXPECT_EQ(VideoPublishWidget::check_cookie_expired({{c.tag, account}}), c.passes)
+            << c.tag.toStdString();
+    }
+    AccountRecord valid, expired;
+    valid.cookie_expired_at = now + 3600;
+    EXPECT_FALSE(VideoPublishWidget::check_cookie_expired({{"toutiao", valid}, {"douyin", expired}}));
+    EXPECT_TRUE(VideoPublishWidget::check_cookie_expired({}));
+}
+
+TEST_F(PublishPageTest, ExpiredToutiaoOpensTheAuthorisationDialogInstead) {
+    store_items(1);
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("toutiao"), 0);
+    add_account(gid, QStringLiteral("weibo"), 0);
+    page_->onShow();
+
+    EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("CookieAuthManage")});
+    EXPECT_EQ(modal_style_, ReadQss::readQss(config::static_path("style.qss")));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(PublishPageTest, PasswordPlatformsGoStraightToTheChoiceDialog) {
+    store_items(1);
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("weibo"), 0);
+    add_account(gid, QStringLiteral("eastday"), 0);
+    add_account(gid, QStringLiteral("toutiao"), 0, 0);  // expired but switched off
+    page_->onShow();
+
+    EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("PublishDialog")});
+    EXPECT_EQ(modal_style_, ReadQss::readQss(config::static_path("style.qss")));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(PublishPageTest, WarnsForAnEmptyTaskListAndForAGroupWithoutAccounts) {
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("toutiao"), 0);
+    page_->onShow();
+    EXPECT_TRUE(start_publishing().isEmpty()) << "only a warning";
+    EXPECT_EQ(warnings(), QStringList{QStringLiteral("请添加视频文件")})
+        << "the list is checked before the logins";
+
+    db::account_group_delete(gid);
+    store_items(1);
+    page_->onShow();
+    EXPECT_EQ(find<QComboBox>("comboBox_groups")->count(), 0);
+    boxes_.clear();
+    EXPECT_TRUE(start_publishing().isEmpty()) << "only a warning";
+    EXPECT_EQ(warnings(), QStringList{QStringLiteral("请先在\"自媒体账号\"里面添加账号")});
+}
+
+}  // namespace
