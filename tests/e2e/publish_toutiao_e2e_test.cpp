@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+
+#include "browser/cookie_file.h"
+#include "core/config.h"
+#include "core/db.h"
+#include "core/pause.h"
+#include "platforms/jobs.h"
+#include "sites/accounts.h"
+#include "sites/browser_processes.h"
+#include "sites/qt_print.h"
+#include "sites/toutiao_site.h"
+#include "support/app_dir.h"
+#include "support/captured_output.h"
+#include "widgets/publish_dialog.h"
+#include "widgets/publish_page.h"
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done, int limit_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit_ms) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class PublishToutiaoE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        core::set_pause_scale_for_tests(0.01);
+        config::work_ready();
+        site_.start();
+        app_.write_hosts(site_.base());
+        platforms::register_all_platforms();
+    }
+    void TearDown() override { core::set_pause_scale_for_tests(1); }
+
+    QString media(const QString& name) {
+        const QString path = app_.file(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("bytes of " + name.toUtf8());
+        return path;
+    }
+
+    // Fills the form as the operator would and presses "添加".
+    void add_item(VideoPublishWidget& page, const QString& stem, const QString& title, bool original) {
+        page.findChild<QLineEdit*>("lineEdit_videofilepath")->setText(media(stem + QStringLiteral(".mp4")));
+        page.findChild<QLineEdit*>("lineEdit_video_imagepath")->setText(media(stem + QStringLiteral(".png")));
+        page.findChild<QLineEdit*>("lineEdit_video_title")->setText(title);
+        page.findChild<QTextEdit*>("textEdit_video_desc")->setPlainText(title + QStringLiteral("的简介"));
+        for (const char* key : {"lineEdit_key1", "lineEdit_key2", "lineEdit_key3"})
+            page.findChild<QLineEdit*>(key)->setText(QStringLiteral("旅游"));
+        page.findChild<QCheckBox*>("checkBoxOriginal")->setChecked(original);
+        page.findChild<QPushButton*>("pushButton_insert")->click();
+    }
+
+    test_support::TestAppDir app_;
+    sites::ToutiaoSite site_;
+};
+
+TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutiaoAccount) {
+    const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
+    browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao"), account.id),
+                              browser::Json::array({site_.session_cookie()}));
+    db::setting_account_update_cookie_expired_time(account.id, 30);
+
+    VideoPublishWidget page;
+    page.onShow();
+    add_item(page, QStringLiteral("first"), QStringLiteral("第一条视频"), true);
+    add_item(page, QStringLiteral("second"), QStringLiteral("第二条视频"), false);
+
+    test_support::CapturedOutput output;
+    QStringList dialogs;
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible()) return;
+        dialogs << QString::fromLatin1(modal->metaObject()->className());
+        if (auto* choice = qobject_cast<PublishDialog*>(modal))
+            choice->findChild<QPushButton*>("action_button")->click();
+        else
+            modal->reject();
+    });
+    confirm.start(10);
+    page.findChild<QPushButton*>("pushButton_publish_task")->click();
+    confirm.stop();
+    ASSERT_EQ(dialogs, QStringList{QStringLiteral("PublishDialog")});
+
+    const QString done = QStringLiteral("今日头条发布视频成功：第一条视频");
+    ASSERT_TRUE(wait_until([&] { return output.messages().contains(done); }, 120000))
+        << output.text().toStdString();
+    ASSERT_TRUE(wait_until([] { return sites::chromedriver_children() == 0; }, 30000));
+
+    // The task list is newest first, so the second item goes up first.
+    ASSERT_TRUE(site_.wait_for_submissions(2));
+    const std::vector<nlohmann::json> submitted = site_.submissions();
+    ASSERT_EQ(submitted.size(), 2u);
+    EXPECT_EQ(submitted[0], nlohmann::json::parse(R"({"title": "第二条视频", "abstract": "第二条视频的简介",
+        "original": "转载", "video": "second.mp4", "cover": "second.png", "confirmations": 3})"));
+    EXPECT_EQ(submitted[1], nlohmann::json::parse(R"({"title": "第一条视频", "abstract": "第一条视频的简介",
+        "original": "原创", "video": "first.mp4", "cover": "first.png", "confirmations": 3})"));
+    const QStringList messages = output.messages();
+    EXPECT_TRUE(messages.contains(QStringLiteral("开始发布任务。。。")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("今日头条发布视频成功：第二条视频")));
+    EXPECT_EQ(site_.login_count(), 0) << "the saved login was replayed";
+    EXPECT_EQ(db::video_list().size(), 2u) << "published items stay in the store";
+}
+
+}  // namespace
