@@ -13,6 +13,7 @@
 #include "console_redirect.h"
 #include "core/config.h"
 #include "core/hosts.h"
+#include "core/music_api.h"
 #include "emitting_stream.h"
 #include "ui_MainWindow.h"
 #include "widgets/account_group_page.h"
@@ -86,7 +87,10 @@ void MainWindow::redirect_console() {
     redirect_ = std::make_unique<ConsoleRedirect>(stream_);
 }
 
-void MainWindow::start_music_refresh() {}
+void MainWindow::start_music_refresh() {
+    // One request per start; nothing waits for it.
+    std::thread(refresh_music).detach();
+}
 
 void MainWindow::quit_program() {
     tray_->contextMenu()->close();

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "main_window.h"
+#include "platforms/jobs.h"
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
@@ -26,8 +27,8 @@ int report_startup_failure(const std::exception& failure, bool log_ready, int ar
         std::fprintf(stderr, "start-up failed\n%s\n", text.toLocal8Bit().constData());
     std::unique_ptr<QApplication> own_app;
     if (!QApplication::instance()) own_app = std::make_unique<QApplication>(argc, argv);
-    QMessageBox::critical(nullptr, config::WINDOW_TITLE,
-                          QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what()));
+    msg_warning(nullptr, QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what()),
+                config::WINDOW_TITLE);
     return 1;
 }
 
@@ -45,6 +46,7 @@ int run_program(int argc, char** argv) {
         if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
         qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
         config::work_ready();
+        platforms::register_all_platforms();
         window = std::make_unique<MainWindow>();
         apply_style_sheet(window.get());
         window->show();

@@ -5,7 +5,7 @@
 class QWidget;
 
 class ReadQss {
-public:
+  public:
     // The whole file as text; throws core::Error when it cannot be read.
     static QString readQss(const QString& path);
 };

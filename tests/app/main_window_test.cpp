@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "core/console.h"
+#include "core/db.h"
 #include "support/app_dir.h"
+#include "support/loopback_server.h"
 #include "ui_MainWindow.h"
 
 using test_support::TestAppDir;
@@ -132,4 +134,25 @@ TEST(MainWindow, CarriageReturnsStartNewPaneLines) {
     MainWindow window;
     window.outputWritten(QStringLiteral("\r[██  ] 50%\r[████] 100%\nnext\r\nlast"));
     EXPECT_EQ(pane_text(window), QStringLiteral("\n[██  ] 50%\n[████] 100%\nnext\nlast"));
+}
+
+TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
+    TestAppDir app;
+    test_support::LoopbackServer service;
+    service.server().Post("/api/musicData", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            R"({"status": "ok", "data": {"musicData": [
+                {"music_id": 7, "music_name": "晨光", "music_third_url": "", "music_logo": "",
+                 "music_path": "//127.0.0.1/7.mp3", "music_duration": 61}]}})",
+            "application/json");
+    });
+    service.start();
+    app.write_hosts(service.base());
+    MainWindow window;
+    QElapsedTimer clock;
+    clock.start();
+    while (db::db_music_datalist().empty() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(db::db_music_datalist().size(), 1u);
+    EXPECT_EQ(db::db_music_find(7)->music_name, QStringLiteral("晨光"));
 }
