@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -17,6 +16,7 @@
 #include "core/db.h"
 #include "support/app_dir.h"
 #include "support/loopback_server.h"
+#include "support/qt_helpers.h"
 #include "ui_MainWindow.h"
 
 using test_support::TestAppDir;
@@ -25,17 +25,6 @@ namespace {
 
 QString pane_text(MainWindow& window) {
     return window.form()->textEdit_console->toPlainText();
-}
-
-// Pumps events until the pane holds the text or a generous limit passes.
-bool wait_for_pane(MainWindow& window, const std::function<bool(const QString&)>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (done(pane_text(window))) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -111,9 +100,12 @@ TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
 
     static const QRegularExpression whole(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ([AB]) line (\\d+) (A{40}|B{40})$"));
-    ASSERT_TRUE(wait_for_pane(window, [](const QString& text) {
-        return text.count(QStringLiteral(" line ")) >= 2 * kLines && text.contains("from standard error");
-    }));
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+            const QString text = pane_text(window);
+            return text.count(QStringLiteral(" line ")) >= 2 * kLines && text.contains("from standard error");
+        },
+        20000));
     int seen[2] = {-1, -1};
     for (const QString& line : pane_text(window).split('\n')) {
         if (!line.contains(QStringLiteral(" line "))) continue;
@@ -149,10 +141,7 @@ TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
     service.start();
     app.write_hosts(service.base());
     MainWindow window;
-    QElapsedTimer clock;
-    clock.start();
-    while (db::db_music_datalist().empty() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    test_support::wait_until([] { return !db::db_music_datalist().empty(); }, 20000);
     ASSERT_EQ(db::db_music_datalist().size(), 1u);
     EXPECT_EQ(db::db_music_find(7)->music_name, QStringLiteral("晨光"));
 }

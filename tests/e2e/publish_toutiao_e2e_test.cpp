@@ -22,21 +22,13 @@
 #include "sites/toutiao_site.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_helpers.h"
 #include "widgets/publish_dialog.h"
 #include "widgets/publish_page.h"
 
 namespace {
 
-bool wait_until(const std::function<bool()>& done, int limit_ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit_ms) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
+using test_support::wait_until;
 
 class PublishToutiaoE2E : public ::testing::Test {
   protected:

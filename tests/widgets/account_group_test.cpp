@@ -18,6 +18,7 @@
 #include "platforms/jobs.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_helpers.h"
 #include "widgets/account_group_page.h"
 #include "widgets/account_setting.h"
 #include "widgets/account_setting_window.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-template <typename W>
-W* widget(QWidget& parent, const QString& name) {
-    W* found = parent.findChild<W*>(name);
-    if (!found) throw std::runtime_error("no widget " + name.toStdString());
-    return found;
-}
+using test_support::widget;
 
 QString cell_text(QTableWidget* table, int row, int column) {
     auto* label = qobject_cast<QLabel*>(table->cellWidget(row, column));

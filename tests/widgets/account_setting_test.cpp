@@ -11,17 +11,13 @@
 
 #include "core/db.h"
 #include "support/app_dir.h"
+#include "support/qt_helpers.h"
 #include "widgets/category_catalogue.h"
 #include "widgets/factories.h"
 
 namespace {
 
-template <typename W>
-W* widget(QWidget& parent, const QString& name) {
-    W* found = parent.findChild<W*>(name);
-    if (!found) throw std::runtime_error("no widget " + name.toStdString());
-    return found;
-}
+using test_support::widget;
 
 QStringList items_of(QComboBox* box) {
     QStringList items;

@@ -15,15 +15,11 @@
 #include "platforms/jobs.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_helpers.h"
 
 namespace {
 
-template <typename W>
-W* widget(QWidget& parent, const QString& name) {
-    W* found = parent.findChild<W*>(name);
-    if (!found) throw std::runtime_error("no widget " + name.toStdString());
-    return found;
-}
+using test_support::widget;
 
 // The text shown in a status cell: the label placed inside the status label, if any.
 QString status_text(QWidget& dialog, const QString& name) {

@@ -17,8 +17,11 @@
 #include "platforms/jobs.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_helpers.h"
 
 namespace {
+
+using test_support::wait_until;
 
 // What the registered publish jobs saw, shared with the pool threads that outlive a single check.
 struct JobLog {
@@ -68,17 +71,6 @@ void register_recording_job(const std::shared_ptr<JobLog>& log, const QString& t
         if (throws) throw core::Error("upload form missing");
         return true;
     });
-}
-
-bool wait_until(const std::function<bool()>& done, int limit_ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit_ms) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 class PublishDialogTest : public ::testing::Test {

@@ -23,6 +23,7 @@
 #include "core/db.h"
 #include "platforms/jobs.h"
 #include "support/app_dir.h"
+#include "support/qt_helpers.h"
 #include "widgets/cookie_auth_manage.h"
 #include "widgets/factories.h"
 #include "widgets/publish_dialog.h"
@@ -30,16 +31,7 @@
 
 namespace {
 
-bool wait_until(const std::function<bool()>& done, int limit_ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit_ms) return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
+using test_support::wait_until;
 
 // Hands every modal window to the handler once it is up, for as long as the returned timer lives; the
 // handler must close it.
