@@ -19,8 +19,10 @@
 
 namespace {
 
+// Plain text: a group or user name that looks like markup is shown as typed.
 QLabel* centred_label(const QString& text) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

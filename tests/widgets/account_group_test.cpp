@@ -13,6 +13,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "core/db.h"
 #include "platforms/jobs.h"
@@ -105,6 +106,24 @@ TEST_F(AccountGroupTest, CreateTrimsTheNameAndIgnoresAnEmptyOne) {
     EXPECT_NE(groups[0].id, groups[1].id);
     EXPECT_TRUE(input->text().isEmpty());
     EXPECT_TRUE(boxes.empty());
+}
+
+// Labels would otherwise take a name that looks like markup as rich text and show it rendered.
+TEST_F(AccountGroupTest, NamesThatLookLikeMarkupAreShownAsTyped) {
+    const QString markup = QStringLiteral("<b>粗</b><img src=x>");
+    const qint64 gid = create_group(markup);
+    db::setting_account_update({account(gid, "toutiao", markup, 1)});
+    AccountGroup page;
+    auto* groups = widget<QTableWidget>(page, "tableWidget");
+    auto* accounts = widget<QTableWidget>(page, "tableWidget_account");
+    cell_button(groups, 0, 2, QStringLiteral("查看"))->click();
+
+    for (auto [table, row, column] : {std::tuple{groups, 0, 1}, std::tuple{accounts, 0, 1}}) {
+        auto* label = qobject_cast<QLabel*>(table->cellWidget(row, column));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), markup);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
 }
 
 TEST_F(AccountGroupTest, RowsCarryLinkButtonBars) {
