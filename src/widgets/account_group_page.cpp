@@ -95,7 +95,9 @@ void AccountGroup::action_create() {
 }
 
 void AccountGroup::action_delete(qint64 id) {
-    if (!msg_confirm_delete(this, QStringLiteral("删除操作会将该组下所有账号删除，确定？"))) return;
+    if (!msg_confirm_delete(this, QStringLiteral("删除操作会将该组下所有账号删除，确定？"),
+                            QMessageBox::NoButton, QMessageBox::Information))
+        return;
     db::account_group_delete(id);
     refresh_group_table();
 }

@@ -39,9 +39,10 @@ QMessageBox::StandardButton msg_success(QWidget* parent, const QString& content,
     return show_box(parent, QMessageBox::Information, title, content, QMessageBox::Ok);
 }
 
-bool msg_confirm_delete(QWidget* parent, const QString& content, QMessageBox::StandardButton default_button) {
-    return show_box(parent, QMessageBox::Question, QStringLiteral("删除提示"), content,
-                    QMessageBox::Yes | QMessageBox::No, default_button) == QMessageBox::Yes;
+bool msg_confirm_delete(QWidget* parent, const QString& content, QMessageBox::StandardButton default_button,
+                        QMessageBox::Icon icon) {
+    return show_box(parent, icon, QStringLiteral("删除提示"), content, QMessageBox::Yes | QMessageBox::No,
+                    default_button) == QMessageBox::Yes;
 }
 
 void set_message_box_hook(MessageBoxHook hook) {

@@ -14,7 +14,8 @@ QMessageBox::StandardButton msg_success(QWidget* parent, const QString& content,
                                         const QString& title = QStringLiteral("提示"));
 // The "删除提示" Yes/No question before a deletion; true for Yes.
 bool msg_confirm_delete(QWidget* parent, const QString& content,
-                        QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+                        QMessageBox::StandardButton default_button = QMessageBox::NoButton,
+                        QMessageBox::Icon icon = QMessageBox::Question);
 
 // Test seam: when set, message boxes are answered by the hook instead of being shown.
 struct MessageBoxRequest {

@@ -164,6 +164,7 @@ TEST_F(AccountGroupTest, DeleteAsksFirstAndRemovesTheGroupWithItsAccounts) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("删除提示"));
     EXPECT_EQ(boxes[0].text, QStringLiteral("删除操作会将该组下所有账号删除，确定？"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
     EXPECT_EQ(table->rowCount(), 2);
     EXPECT_EQ(db::account_group_select().size(), 2u);
 
