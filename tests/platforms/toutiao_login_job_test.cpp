@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 
 #include "browser/cookie_file.h"
 #include "core/db.h"
@@ -53,6 +54,40 @@ TEST(ToutiaoLoginJobTest, OperatorLoginInAVisibleBrowserSavesCookiesForThirtyDay
         db::setting_account_select(account.gid).at(QStringLiteral("toutiao")).cookie_expired_at;
     EXPECT_GE(expiry, before + 30 * 24 * 3600);
     EXPECT_EQ(sites::chromedriver_children(), 0);
+}
+
+TEST(ToutiaoLoginJobTest, LoginNotFinishedInTimeSavesNothingAndLeavesTheBrowserOpen) {
+    sites::VirtualDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    core::set_pause_scale_for_tests(0.05);
+    test_support::TestAppDir app;
+    sites::ToutiaoSite site;
+    site.set_accept_login(false);
+    site.start();
+    app.write_hosts(site.base());
+    platforms::register_all_platforms();
+    const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
+    db::setting_account_update_cookie_expired_time(account.id, 2);
+    const auto expiry = [&] {
+        return db::setting_account_select(account.gid).at(QStringLiteral("toutiao")).cookie_expired_at;
+    };
+    const qint64 before = expiry();
+
+    bool result = true;
+    QStringList messages;
+    {
+        test_support::CapturedOutput output;
+        result = (*platforms::find_login_job(QStringLiteral("toutiao_login_auth")))(account.gid, account);
+        messages = output.messages();
+    }
+    core::set_pause_scale_for_tests(1);
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录")}));
+    EXPECT_FALSE(QFile::exists(browser::cookie_file_path(QStringLiteral("toutiao"), account.id)));
+    EXPECT_EQ(expiry(), before);
+    EXPECT_EQ(sites::close_left_open_browsers(),
+              QStringList({site.base() + QStringLiteral("/profile_v4/index")}));
 }
 
 }  // namespace
