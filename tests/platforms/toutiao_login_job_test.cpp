@@ -5,29 +5,19 @@
 
 #include "browser/cookie_file.h"
 #include "core/db.h"
-#include "core/pause.h"
 #include "core/platform.h"
-#include "platforms/jobs.h"
 #include "sites/accounts.h"
 #include "sites/browser_processes.h"
 #include "sites/qt_print.h"
-#include "sites/toutiao_site.h"
-#include "sites/virtual_display.h"
-#include "support/app_dir.h"
+#include "sites/visible_toutiao_test.h"
 #include "support/captured_output.h"
 
 namespace {
 
-// The login job opens a visible browser: on this screenless machine it gets an Xvfb display of its own.
-TEST(ToutiaoLoginJobTest, OperatorLoginInAVisibleBrowserSavesCookiesForThirtyDays) {
-    sites::VirtualDisplay display;
-    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
-    core::set_pause_scale_for_tests(0.05);
-    test_support::TestAppDir app;
-    sites::ToutiaoSite site;
-    site.start();
-    app.write_hosts(site.base());
-    platforms::register_all_platforms();
+using ToutiaoLoginJobTest = sites::VisibleToutiaoTest;
+
+TEST_F(ToutiaoLoginJobTest, OperatorLoginInAVisibleBrowserSavesCookiesForThirtyDays) {
+    start_site();
     const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
     const platforms::LoginJob* job = platforms::find_login_job(QStringLiteral("toutiao_login_auth"));
     ASSERT_NE(job, nullptr);
@@ -40,7 +30,6 @@ TEST(ToutiaoLoginJobTest, OperatorLoginInAVisibleBrowserSavesCookiesForThirtyDay
         result = (*job)(account.gid, account);
         messages = output.messages();
     }
-    core::set_pause_scale_for_tests(1);
 
     EXPECT_TRUE(result);
     EXPECT_EQ(messages, QStringList({QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"),
@@ -56,16 +45,9 @@ TEST(ToutiaoLoginJobTest, OperatorLoginInAVisibleBrowserSavesCookiesForThirtyDay
     EXPECT_EQ(sites::chromedriver_children(), 0);
 }
 
-TEST(ToutiaoLoginJobTest, LoginNotFinishedInTimeSavesNothingAndLeavesTheBrowserOpen) {
-    sites::VirtualDisplay display;
-    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
-    core::set_pause_scale_for_tests(0.05);
-    test_support::TestAppDir app;
-    sites::ToutiaoSite site;
+TEST_F(ToutiaoLoginJobTest, LoginNotFinishedInTimeSavesNothingAndLeavesTheBrowserOpen) {
     site.set_accept_login(false);
-    site.start();
-    app.write_hosts(site.base());
-    platforms::register_all_platforms();
+    start_site();
     const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
     db::setting_account_update_cookie_expired_time(account.id, 2);
     const auto expiry = [&] {
@@ -80,14 +62,12 @@ TEST(ToutiaoLoginJobTest, LoginNotFinishedInTimeSavesNothingAndLeavesTheBrowserO
         result = (*platforms::find_login_job(QStringLiteral("toutiao_login_auth")))(account.gid, account);
         messages = output.messages();
     }
-    core::set_pause_scale_for_tests(1);
 
     EXPECT_FALSE(result);
     EXPECT_EQ(messages, QStringList({QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录")}));
     EXPECT_FALSE(QFile::exists(browser::cookie_file_path(QStringLiteral("toutiao"), account.id)));
     EXPECT_EQ(expiry(), before);
-    EXPECT_EQ(sites::close_left_open_browsers(),
-              QStringList({site.base() + QStringLiteral("/profile_v4/index")}));
+    EXPECT_EQ(sites::close_left_open_browsers(), QStringList({home()}));
 }
 
 }  // namespace

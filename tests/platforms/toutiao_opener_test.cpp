@@ -8,8 +8,7 @@
 #include "sites/accounts.h"
 #include "sites/browser_processes.h"
 #include "sites/qt_print.h"
-#include "sites/toutiao_site.h"
-#include "sites/virtual_display.h"
+#include "sites/visible_toutiao_test.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 
@@ -20,18 +19,13 @@ const QString kPrompt = QStringLiteral("今日头条：登录状态失效，请�
 
 // The account page's opener runs on its own thread and leaves its visible browser to the operator, logged in
 // or not; the test closes what it left open.
-TEST(ToutiaoOpenerTest, OpensTheHomePageInAVisibleBrowserThatStaysOpen) {
-    sites::VirtualDisplay display;
-    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
-    core::set_pause_scale_for_tests(0.05);
-    test_support::TestAppDir app;
-    sites::ToutiaoSite site;
-    site.start();
-    app.write_hosts(site.base());
-    platforms::register_all_platforms();
+using ToutiaoOpenerTest = sites::VisibleToutiaoTest;
+
+TEST_F(ToutiaoOpenerTest, OpensTheHomePageInAVisibleBrowserThatStaysOpen) {
+    site.set_accept_login(false);
+    start_site();
     const platforms::Opener* opener = platforms::find_opener(QStringLiteral("toutiao"));
     ASSERT_NE(opener, nullptr);
-    const QString home = site.base() + QStringLiteral("/profile_v4/index");
 
     struct Case {
         const char* name;
@@ -42,7 +36,6 @@ TEST(ToutiaoOpenerTest, OpensTheHomePageInAVisibleBrowserThatStaysOpen) {
         {"saved cookies", true, {kOpening}},
         {"login not finished in time", false, {kOpening, kPrompt}},
     };
-    site.set_accept_login(false);
     for (const Case& c : cases) {
         const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
         const QString cookies = browser::cookie_file_path(QStringLiteral("toutiao"), account.id);
@@ -55,10 +48,9 @@ TEST(ToutiaoOpenerTest, OpensTheHomePageInAVisibleBrowserThatStaysOpen) {
             lines = output.messages();
         }
         EXPECT_EQ(lines, c.lines) << c.name;
-        EXPECT_EQ(sites::close_left_open_browsers(), QStringList({home})) << c.name;
+        EXPECT_EQ(sites::close_left_open_browsers(), QStringList({home()})) << c.name;
         EXPECT_EQ(QFile::exists(cookies), c.saved_cookies) << c.name;
     }
-    core::set_pause_scale_for_tests(1);
     EXPECT_EQ(site.login_count(), 0);
 }
 
