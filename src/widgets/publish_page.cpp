@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QTableWidgetItem>
 
+#include "character_limit.h"
 #include "cookie_auth_manage.h"
 #include "core/db.h"
 #include "factories.h"
@@ -15,6 +16,7 @@
 VideoPublishWidget::VideoPublishWidget(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui_VideoPublishWidget>()) {
     ui_->setupUi(this);
+    CharacterLimit::apply_to(this);
     setWindowTitle(QStringLiteral("视频发布"));
     const SettingsMap settings = db::setting_common_select();
     if (auto found = settings.find(QStringLiteral("zadeviv_data")); found != settings.end())
