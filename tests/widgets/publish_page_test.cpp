@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,6 +16,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
@@ -422,6 +425,34 @@ TEST_F(PublishPageTest, GroupChoiceListsGroupsWithTheirIds) {
     page_->onShow();
     ASSERT_EQ(groups->count(), 1);
     EXPECT_EQ(groups->currentData().toLongLong(), second);
+}
+
+TEST_F(PublishPageTest, NarrowGroupChoiceOpensAListWideEnoughAndCarriesTheWholeName) {
+    const QString quoted = QStringLiteral("头条组 \"A\" 测试");
+    const QString longest = QStringLiteral("一个名字很长很长的账号分组用来发布视频");
+    add_group(quoted);
+    add_group(longest);
+    // A style whose lists open no wider than their box by themselves, as on Windows.
+    auto* groups = find<QComboBox>("comboBox_groups");
+    QStyle* windows = QStyleFactory::create(QStringLiteral("Windows"));
+    ASSERT_NE(windows, nullptr);
+    windows->setParent(page_.get());  // outlives the choice and its list
+    groups->setStyle(windows);
+    apply_style_sheet(page_.get());
+    page_->show();
+    page_->onShow();
+    EXPECT_EQ(groups->geometry(), QRect(60, 210, 69, 22));
+    EXPECT_EQ(groups->toolTip(), quoted);
+    EXPECT_EQ(groups->itemData(1, Qt::ToolTipRole).toString(), longest);
+    groups->setCurrentIndex(1);
+    EXPECT_EQ(groups->toolTip(), longest);
+
+    groups->showPopup();
+    QAbstractItemView* list = groups->view();
+    ASSERT_TRUE(wait_until([&] { return list->isVisible(); }));
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << "the longest name fits";
+    EXPECT_GT(list->window()->width(), 69 * 2);
+    groups->hidePopup();
 }
 
 TEST(CookieCheck, FailsOnlyForExpiredCookieLoginPlatforms) {
