@@ -97,6 +97,18 @@ TEST(StyleSheet, DisabledControlsDrawPalerThanEnabledOnes) {
     }
 }
 
+TEST(StyleSheet, EmojiInATitleDrawInColour) {
+    test_support::TestAppDir app;
+    QLineEdit title(QStringLiteral("标题😀"));
+    apply_style_sheet(&title);
+    title.show();
+    const QImage image = title.grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) coloured += image.pixelColor(x, y).hsvSaturation() > 128;
+    EXPECT_GT(coloured, 10) << "a grey outline or an empty box instead of the colour emoji";
+}
+
 TEST(StyleSheet, UnreadableFileIsAnError) {
     EXPECT_THROW(ReadQss::readQss(QStringLiteral("/nonexistent/style.qss")), core::Error);
 }
