@@ -12,7 +12,6 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "main_window.h"
-#include "platforms/jobs.h"
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
@@ -46,7 +45,6 @@ int run_program(int argc, char** argv) {
         if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
         qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
         config::work_ready();
-        platforms::register_all_platforms();
         window = std::make_unique<MainWindow>();
         apply_style_sheet(window.get());
         window->show();

@@ -21,10 +21,16 @@ window.standIn = {
                                  body: JSON.stringify(fields)});
   },
   awaitLogin: function (done) {
+    // One request at a time, so a slow answer never counts as a second login.
+    var asking = false;
     var timer = setInterval(function () {
-      if (!document.getElementById('xr_message_container')) return;
+      if (asking || !document.getElementById('xr_message_container')) return;
+      asking = true;
       fetch('/api/login', {method: 'POST'}).then(function (reply) { return reply.json(); })
-        .then(function (answer) { if (answer.ok) { clearInterval(timer); done(); } });
+        .then(function (answer) {
+          asking = false;
+          if (answer.ok) { clearInterval(timer); done(); }
+        });
     }, 50);
   }
 };
