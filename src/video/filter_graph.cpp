@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/error.h"
-#include "process_run.h"
+#include "tool_run.h"
 
 namespace video {
 
