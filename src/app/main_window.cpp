@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "browser/live_browsers.h"
 #include "console_redirect.h"
 #include "core/config.h"
 #include "core/hosts.h"
@@ -97,7 +98,8 @@ void MainWindow::quit_program() {
     tray_->hide();
     hide();
     std::fflush(nullptr);
-    // Running workers are not waited for.
+    // Running workers are not waited for, but no browser of ours may outlive the program.
+    browser::end_all_browsers();
     std::_Exit(5);
 }
 
