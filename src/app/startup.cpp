@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "browser/chrome_profile.h"
 #include "core/config.h"
 #include "core/db.h"
 #include "core/error.h"
@@ -76,6 +77,8 @@ int run_program(int argc, char** argv) {
                      config::static_path(QStringLiteral("ins.sql")));
         logger::setup(config::static_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
         log_ready = true;
+        if (const int removed = browser::ChromeProfile::remove_stale_profiles())
+            logger::info(QStringLiteral("removed %1 browser profiles left by an earlier run").arg(removed));
         if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
         qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
         tell_lost_secrets(core::check_protection_key());

@@ -1,13 +1,19 @@
 #include "platform.h"
 
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <sodium.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -170,6 +176,24 @@ QByteArray unprotect(const QByteArray& protected_bytes) {
 
 QString chromedriver_file_name() {
     return QStringLiteral("chromedriver");
+}
+
+void lead_own_process_group(QProcess& process) {
+    process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Our own files, sockets and pipes are none of the child's business.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    });
+}
+
+void kill_process_group(qint64 leader_pid) {
+    if (leader_pid > 0) ::kill(-pid_t(leader_pid), SIGKILL);
+}
+
+QString signal_name(int signal) {
+    const char* name = ::sigabbrev_np(signal);
+    return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signal);
 }
 
 }  // namespace platform

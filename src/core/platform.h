@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QProcess;
+
 // Everything that differs between Windows and other systems lives behind these functions.
 namespace platform {
 
@@ -27,5 +29,12 @@ QString protection_key_fingerprint();
 
 // Name of the chromedriver program under static/extensions.
 QString chromedriver_file_name();
+
+// The child that `process` starts leads a process group of its own and is killed when this program dies.
+void lead_own_process_group(QProcess& process);
+// Kills every process of the group led by `leader_pid`.
+void kill_process_group(qint64 leader_pid);
+// Short name of a signal ("SIGKILL"), or its number.
+QString signal_name(int signal);
 
 }  // namespace platform
