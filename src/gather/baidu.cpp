@@ -21,15 +21,12 @@ const QString kStateEnd = QStringLiteral(";     document.querySelector('body')")
 
 // The listing body is a form field whose value is itself an encoded query: the id is encoded for both levels.
 std::string listing_body(const QString& author_id, int page) {
-    const QByteArray inner = QUrl::toPercentEncoding(author_id);
-    const QByteArray id = QUrl::toPercentEncoding(QString::fromLatin1(inner));
-    return QStringLiteral(
-               "baijia%2Flistall=method%3Dget%26app_id%3D%1%26_skip%3D%2%26_limit%3D%3"
-               "%26video_type%3Dmedia%26sort_type%3Dsort_by_time")
-        .arg(QString::fromLatin1(id))
-        .arg(page)
-        .arg(kPageSize)
-        .toStdString();
+    const QByteArray id = QUrl::toPercentEncoding(QString::fromLatin1(QUrl::toPercentEncoding(author_id)));
+    // Joined, not formatted: the encoded text is full of "%2F" and "%3D" that a formatter would take for its
+    // own.
+    return "baijia%2Flistall=method%3Dget%26app_id%3D" + id.toStdString() + "%26_skip%3D" +
+           std::to_string(page) + "%26_limit%3D" + std::to_string(kPageSize) +
+           "%26video_type%3Dmedia%26sort_type%3Dsort_by_time";
 }
 
 GatheredVideo listing_record(const nlohmann::json& content) {
@@ -72,7 +69,7 @@ std::vector<GatheredVideo> Baidu::get_author_videos(const QString& author_id, in
             more = has_more.is_number() && has_more == 1;
         } catch (const std::exception& error) {
             logger::warning_exception(
-                error, QStringLiteral("Haokan listing of %1, page %2").arg(author_id).arg(page));
+                error, QStringLiteral("Haokan listing of %1, page %2").arg(author_id, QString::number(page)));
             print_console(QStringLiteral("百度好看第%1页数据读取失败").arg(page));
         }
         core::pause(1);

@@ -72,16 +72,14 @@ std::vector<GatheredVideo> Dayu::get_author_videos(const QString& author_id, int
                 QStringLiteral(
                     "/contents/author/%1?biz_id=1002&_size=%2&_page=%3&_order_type=published_at&status=1"
                     "&_fetch=1&uc_param_str=frdnsnpfvecpntnwprdsssnikt")
-                    .arg(encoded(author_id))
-                    .arg(gather_num)
-                    .arg(page)));
+                    .arg(encoded(author_id), QString::number(gather_num), QString::number(page))));
             const nlohmann::json& data = reply.at("data");
             if (data.empty()) break;
             for (const nlohmann::json& element : data)
                 if (auto video = listing_record(element)) videos.push_back(*video);
         } catch (const std::exception& error) {
-            logger::warning_exception(error,
-                                      QStringLiteral("Dayu listing of %1, page %2").arg(author_id).arg(page));
+            logger::warning_exception(
+                error, QStringLiteral("Dayu listing of %1, page %2").arg(author_id, QString::number(page)));
         }
         core::pause(1);
     }

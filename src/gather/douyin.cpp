@@ -38,7 +38,7 @@ QString title_of(const QString& desc) {
 // write one file, also when they run at the same time.
 QString claim_target(const QString& folder, const QString& title) {
     for (int copy = 1;; ++copy) {
-        const QString stem = copy == 1 ? title : QStringLiteral("%1_%2").arg(title).arg(copy);
+        const QString stem = copy == 1 ? title : QStringLiteral("%1_%2").arg(title, QString::number(copy));
         QFile file(folder + QLatin1Char('/') + safe_file_name(stem, QStringLiteral(".mp4")));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.fileName();
         if (!file.exists())

@@ -103,7 +103,7 @@ std::vector<GatheredVideo> Toutiao::get_author_videos(const QString& author_id, 
             }
         } catch (const std::exception& error) {
             logger::warning_exception(
-                error, QStringLiteral("Xigua listing of %1, page %2").arg(author_id).arg(page));
+                error, QStringLiteral("Xigua listing of %1, page %2").arg(author_id, QString::number(page)));
             break;
         }
         core::pause(1);

@@ -57,9 +57,13 @@ TEST_F(XiguaTest, FeedIsPagedByTheCursorOfTheLastTitledElement) {
     site.set_feed_page("0", feed(json::array({element(6812345678901234567, "第一", 100),
                                               element(2, "第二", 80), element(3, nullptr, 70)})));
     site.set_feed_page("80", feed(json::array({element(4, "第四", 60)})));
-    test_support::CapturedOutput output;
-
-    const auto videos = toutiao.get_author_videos(QStringLiteral("u&1"), 3);
+    QStringList messages;
+    std::vector<gather::GatheredVideo> videos;
+    {
+        test_support::CapturedOutput output;
+        videos = toutiao.get_author_videos(QStringLiteral("u&1"), 3);
+        messages = output.messages();
+    }
 
     ASSERT_EQ(videos.size(), 3u);
     EXPECT_EQ(cursors(),
@@ -81,7 +85,7 @@ TEST_F(XiguaTest, FeedIsPagedByTheCursorOfTheLastTitledElement) {
     EXPECT_TRUE(first.video_src2.isEmpty());
     EXPECT_EQ(videos[1].third_id, QStringLiteral("2"));
     EXPECT_EQ(videos[2].third_id, QStringLiteral("4"));
-    EXPECT_EQ(output.messages(),
+    EXPECT_EQ(messages,
               (QStringList{QStringLiteral("正在读取第1页数据"), QStringLiteral("正在读取第2页数据"),
                            QStringLiteral("正在读取第3页数据"), QStringLiteral("西瓜视频成功读取3条视频")}));
 }
@@ -109,10 +113,16 @@ TEST_F(XiguaTest, RefusedBrokenOrLastPagesEndTheListing) {
         own.set_feed_page("90", feed(json::array({element(5, "五", 50)})));
         own.start();
         app.write_hosts(own.base());
-        test_support::CapturedOutput output;
-        EXPECT_EQ(toutiao.get_author_videos(QStringLiteral("9"), c.max_page).size(), c.records);
+        QStringList messages;
+        std::size_t records = 0;
+        {
+            test_support::CapturedOutput output;
+            records = toutiao.get_author_videos(QStringLiteral("9"), c.max_page).size();
+            messages = output.messages();
+        }
+        EXPECT_EQ(records, c.records);
         EXPECT_EQ(own.seen_at("/video/app/user/home/").size(), c.requests);
-        EXPECT_EQ(output.messages().contains(QStringLiteral("西瓜视频成功读取%1条视频").arg(c.records)),
+        EXPECT_EQ(messages.contains(QStringLiteral("西瓜视频成功读取%1条视频").arg(c.records)),
                   c.records > 0);
     }
 }
