@@ -24,7 +24,10 @@ http::Headers desktop_headers() {
 }
 
 QString item_id_of(const QString& resolved) {
-    return resolved.section(QStringLiteral("/?"), 0, 0).split(QLatin1Char('/')).last();
+    QString address = resolved.section(QStringLiteral("/?"), 0, 0);
+    // ".../123/" without a query names the same item as ".../123/?...".
+    if (address.endsWith(QLatin1Char('/'))) address.chop(1);
+    return address.split(QLatin1Char('/')).last();
 }
 
 QString title_of(const QString& desc) {

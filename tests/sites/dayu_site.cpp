@@ -17,7 +17,6 @@ std::string content_reply(const std::string& id, const std::string& kind) {
 DayuSite::DayuSite() {
     server().Get(R"(/contents/author/([^/]+))",
                  [this](const httplib::Request& request, httplib::Response& response) {
-                     record(request);
                      const int page = std::atoi(request.get_param_value("_page").c_str());
                      std::lock_guard guard(lock_);
                      if (failing_pages_.count(page)) {
@@ -31,16 +30,13 @@ DayuSite::DayuSite() {
                  });
     server().Get(R"(/contents/origin/([^/]+))",
                  [this](const httplib::Request& request, httplib::Response& response) {
-                     record(request);
                      response.set_content(content_reply(request.matches[1], "aid"), "application/json");
                  });
     server().Get(R"(/contents/([^/]+))",
                  [this](const httplib::Request& request, httplib::Response& response) {
-                     record(request);
                      response.set_content(content_reply(request.matches[1], "cid"), "application/json");
                  });
     server().Get("/video.html", [this](const httplib::Request& request, httplib::Response& response) {
-        record(request);
         const std::string player = player_missing_
                                        ? "<div class=\"video-player\"></div>"
                                        : "<video class=\"video-player\" src=\"/media/" +
@@ -49,7 +45,6 @@ DayuSite::DayuSite() {
     });
     server().Get(R"(/media/([^/]+)\.mp4)",
                  [this](const httplib::Request& request, httplib::Response& response) {
-                     record(request);
                      response.set_content(media_bytes(request.matches[1]), "video/mp4");
                  });
 }

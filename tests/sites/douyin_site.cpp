@@ -6,7 +6,6 @@ namespace sites {
 
 DouyinSite::DouyinSite() {
     server().Get(R"(/s/([^/]+)/?)", [this](const httplib::Request& request, httplib::Response& response) {
-        record(request);
         std::lock_guard guard(lock_);
         const auto share = shares_.find(request.matches[1]);
         if (share == shares_.end()) {
@@ -17,7 +16,6 @@ DouyinSite::DouyinSite() {
     });
     server().Get("/web/api/v2/aweme/iteminfo/",
                  [this](const httplib::Request& request, httplib::Response& response) {
-                     record(request);
                      std::lock_guard guard(lock_);
                      nlohmann::json reply{{"item_list", nlohmann::json::array()}};
                      const auto item = items_.find(request.get_param_value("item_ids"));
@@ -28,7 +26,6 @@ DouyinSite::DouyinSite() {
                  });
     server().Get("/hotsoon/item/video/_playback/",
                  [this](const httplib::Request& request, httplib::Response& response) {
-                     record(request);
                      response.set_content("video " + request.get_param_value("video_id"), "video/mp4");
                  });
 }

@@ -24,7 +24,6 @@ HaokanSite::HaokanSite() {
                              "application/json");
     });
     server().Get(R"(/v/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
-        record(request);
         std::lock_guard guard(lock_);
         const auto page = pages_.find(request.matches[1]);
         if (page == pages_.end()) {

@@ -2,6 +2,16 @@
 
 namespace sites {
 
+RecordingSite::RecordingSite() {
+    // Idle browser connections are not held open, so stopping the site never waits for them.
+    server().set_keep_alive_timeout(0);
+    // The body is not read yet before routing: POST handlers record their request themselves.
+    server().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        if (request.method != "POST") record(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
 std::vector<Seen> RecordingSite::seen() const {
     std::lock_guard guard(lock_);
     return seen_;

@@ -23,7 +23,7 @@ struct Seen {
 // A loopback stand-in of an outside site that remembers every request it answered.
 class RecordingSite {
   public:
-    RecordingSite() = default;
+    RecordingSite();
     virtual ~RecordingSite() = default;
     RecordingSite(const RecordingSite&) = delete;
     RecordingSite& operator=(const RecordingSite&) = delete;
@@ -36,6 +36,8 @@ class RecordingSite {
 
   protected:
     httplib::Server& server() { return server_.server(); }
+    // GET and HEAD requests are recorded before routing, POST handlers call this themselves; a site that sets
+    // its own pre-routing handler records every request itself.
     void record(const httplib::Request& request);
 
   private:

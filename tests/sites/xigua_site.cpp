@@ -5,14 +5,12 @@ namespace sites {
 XiguaSite::XiguaSite() {
     server().Get(
         "/video/app/user/home/", [this](const httplib::Request& request, httplib::Response& response) {
-            record(request);
             std::lock_guard guard(lock_);
             const auto page = feed_.find(request.get_param_value("max_behot_time"));
             response.set_content(page == feed_.end() ? R"({"message":"success","data":[]})" : page->second,
                                  "application/json");
         });
     server().Get(R"(/video/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
-        record(request);
         const std::string item = request.matches[1];
         std::lock_guard guard(lock_);
         const auto page = pages_.find(item);
