@@ -21,7 +21,9 @@ class DouyinTest : public ::testing::Test {
         app.write_hosts(site.base());
     }
 
-    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList files() const {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
     QByteArray bytes(const QString& name) const { return test_support::read_bytes(folder.filePath(name)); }
 
     test_support::TestAppDir app{false};

@@ -1,5 +1,6 @@
 #include "hls_site.h"
 
+#include <QDir>
 #include <QFile>
 #include <chrono>
 #include <memory>
@@ -8,6 +9,7 @@
 namespace sites {
 
 HlsSite::HlsSite(const QString& folder) : folder_(folder) {
+    QDir().mkpath(folder);
     server().set_mount_point("/", folder.toStdString());
     server().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         record(request);
