@@ -1,66 +1,18 @@
-#include "gather/m3u8_helper.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
-#include "core/error.h"
+#include "hls_fixture.h"
 #include "media_tools.h"
-#include "sites/hls_site.h"
 #include "sites/qt_print.h"
 #include "support/app_dir.h"
-#include "support/captured_output.h"
 
 namespace {
 
+using gather_tests::HlsTest;
+using gather_tests::playlist;
 using gather_tests::probe_duration;
-
-class HlsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(QDir().mkpath(site_dir()));
-        ASSERT_TRUE(QDir().mkpath(save_dir()));
-        site.start();
-    }
-
-    QString site_dir() const { return root.filePath(QStringLiteral("site")); }
-    QString save_dir() const { return root.filePath(QStringLiteral("download")); }
-    void write(const QString& relative, const QByteArray& bytes) const {
-        const QString path = site_dir() + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-    QString url(const QString& path) const { return site.base() + path; }
-
-    // Runs a download and keeps its console lines; the error text when it threw, else empty.
-    std::string download(const QString& playlist, const QString& title,
-                         QStringList* messages = nullptr) const {
-        std::string error;
-        test_support::CapturedOutput output;
-        try {
-            helper.download(url(playlist), save_dir(), title);
-        } catch (const core::Error& failure) {
-            error = failure.what();
-        }
-        if (messages) *messages = output.messages();
-        return error.empty() ? std::string() : error;
-    }
-
-    QTemporaryDir root;
-    sites::HlsSite site{root.filePath(QStringLiteral("site"))};
-    gather::M3u8Helper helper;
-};
-
-QByteArray playlist(const QStringList& uris) {
-    QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
-    for (const QString& uri : uris) text += "#EXTINF:1.0,\n" + uri.toUtf8() + "\n";
-    return text + "#EXT-X-ENDLIST\n";
-}
 
 QString keys(int count) {
     QStringList pairs;
@@ -88,9 +40,13 @@ TEST_F(HlsTest, FewKeySegmentsAreDroppedWhereOthersCarryMany) {
     EXPECT_EQ(messages.count(QStringLiteral("正在下载：") +
                              QDir::toNativeSeparators(work + QStringLiteral("/1.ts"))),
               2);
+    // The made-up segments are no video: the joined bytes are kept as they are, and the console says so.
     EXPECT_EQ(
-        messages.mid(messages.size() - 3),
-        (QStringList{QStringLiteral("开始合并ts片段视频"), QStringLiteral("ts片段视频合并完成！"),
+        messages.mid(messages.size() - 4),
+        (QStringList{QStringLiteral("开始合并ts片段视频"),
+                     QStringLiteral("转为MP4格式失败，保留合并的ts视频：") +
+                         QDir::toNativeSeparators(work + QStringLiteral("/mixed.mp4")),
+                     QStringLiteral("ts片段视频合并完成！"),
                      QStringLiteral("视频下载成功 ") + QDir::toNativeSeparators(save_dir() + "/mixed.mp4")}));
 }
 
@@ -149,6 +105,8 @@ TEST_F(HlsTest, MasterPlaylistTakesTheHighestBandwidth) {
 TEST_F(HlsTest, SegmentCutOffMidTransferIsFetchedAgainOnTheNextRun) {
     ASSERT_TRUE(gather_tests::make_hls(site_dir(), 3));
     site.cut_once("/seg1.ts");
+    // Without retries the cut segment ends this run; the next run picks up from there.
+    options.retries = 0;
     EXPECT_NE(download(QStringLiteral("/index.m3u8"), QStringLiteral("cut")), "");
     EXPECT_FALSE(QFileInfo::exists(save_dir() + QStringLiteral("/cut/1.ts")));
     EXPECT_FALSE(QFileInfo::exists(save_dir() + QStringLiteral("/cut.mp4")));

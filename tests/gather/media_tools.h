@@ -64,10 +64,10 @@ inline double probe_duration(const QString& path) {
 
 // ffprobe's container name ("mpegts", "mov,mp4,m4a,3gp,3g2,mj2").
 inline QString probe_format(const QString& path) {
-    return run_tool(
-               QStringLiteral("ffprobe"),
-               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                QStringLiteral("format=format_name"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
+    return run_tool(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("format=format_name"), QStringLiteral("-of"),
+                     QStringLiteral("default=nw=1:nk=1"), path})
         .trimmed();
 }
 

@@ -13,7 +13,13 @@ HlsSite::HlsSite(const QString& folder) : folder_(folder) {
     server().set_mount_point("/", folder.toStdString());
     server().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         record(request);
-        if (delay_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
+        if (delay_ms_ > 0) {
+            const int now = ++in_flight_;
+            for (int seen = max_in_flight_; now > seen && !max_in_flight_.compare_exchange_weak(seen, now);) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
+            --in_flight_;
+        }
         std::lock_guard guard(lock_);
         if (int& left = failures_[request.path]; left > 0) {
             --left;

@@ -23,6 +23,8 @@ class HlsSite : public RecordingSite {
     void set_delay_ms(int delay) { delay_ms_ = delay; }
     // Requests of a path that got an answer (faults included).
     int count(const std::string& path) const;
+    // The most requests that were waiting out their delay at one time.
+    int max_in_flight() const { return max_in_flight_; }
 
   private:
     QString folder_;
@@ -30,6 +32,8 @@ class HlsSite : public RecordingSite {
     std::map<std::string, int> failures_;
     std::map<std::string, bool> cuts_;
     std::atomic<int> delay_ms_{0};
+    std::atomic<int> in_flight_{0};
+    std::atomic<int> max_in_flight_{0};
 };
 
 }  // namespace sites
