@@ -21,17 +21,14 @@ window.standIn = {
                                  body: JSON.stringify(fields)});
   },
   awaitLogin: function (done) {
-    // One request at a time, so a slow answer never counts as a second login.
-    var asking = false;
-    var timer = setInterval(function () {
-      if (asking || !document.getElementById('xr_message_container')) return;
-      asking = true;
+    // One request at a time: the next ask waits for the answer to the last, so one login is one request.
+    function ask() {
+      if (!document.getElementById('xr_message_container')) { setTimeout(ask, 50); return; }
       fetch('/api/login', {method: 'POST'}).then(function (reply) { return reply.json(); })
-        .then(function (answer) {
-          asking = false;
-          if (answer.ok) { clearInterval(timer); done(); }
-        });
-    }, 50);
+        .then(function (answer) { if (answer.ok) done(); else setTimeout(ask, 50); },
+              function () { setTimeout(ask, 50); });
+    }
+    ask();
   }
 };
 )JS";
