@@ -30,7 +30,7 @@ std::optional<QRect> GraphicsPixmapItem::region() const {
 
 void GraphicsPixmapItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsPixmapItem::mousePressEvent(event);
-    start_point = event->pos();
+    start_point = mapFromScene(event->scenePos());
     current_point.reset();
     is_finish_cut = false;
     is_midbutton = event->button() == Qt::MiddleButton;
@@ -38,7 +38,8 @@ void GraphicsPixmapItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void GraphicsPixmapItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    current_point = event->pos();
+    // Mapped afresh: the event's own item position can predate the last moveBy of this drag.
+    current_point = mapFromScene(event->scenePos());
     if (!is_start_cut || is_midbutton) {
         // The grabbed point follows the pointer.
         moveBy(current_point->x() - start_point.x(), current_point->y() - start_point.y());

@@ -8,7 +8,7 @@
 
 namespace {
 constexpr double kZoomStep = 1.25;
-}
+}  // namespace
 
 GraphicsView::GraphicsView(const QString& picture_path, QWidget* parent)
     : QGraphicsView(parent), item_(new GraphicsPixmapItem(QPixmap(picture_path))) {
