@@ -1,13 +1,17 @@
 #include "publish_page.h"
 
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QTableWidgetItem>
 
+#include "character_limit.h"
 #include "cookie_auth_manage.h"
 #include "core/db.h"
 #include "factories.h"
+#include "platforms/platform_catalogue.h"
 #include "publish_dialog.h"
 #include "read_qss.h"
 #include "ui_VideoPublishWidget.h"
@@ -15,6 +19,7 @@
 VideoPublishWidget::VideoPublishWidget(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui_VideoPublishWidget>()) {
     ui_->setupUi(this);
+    CharacterLimit::apply_to(this);
     setWindowTitle(QStringLiteral("视频发布"));
     const SettingsMap settings = db::setting_common_select();
     if (auto found = settings.find(QStringLiteral("zadeviv_data")); found != settings.end())
@@ -25,6 +30,7 @@ VideoPublishWidget::VideoPublishWidget(QWidget* parent)
             &VideoPublishWidget::choose_imagepath);
     connect(ui_->pushButton_insert, &QPushButton::clicked, this, &VideoPublishWidget::insert_tasklist);
     connect(ui_->pushButton_publish_task, &QPushButton::clicked, this, &VideoPublishWidget::publish_tasklist);
+    connect(ui_->comboBox_groups, &QComboBox::currentTextChanged, ui_->comboBox_groups, &QWidget::setToolTip);
 }
 
 VideoPublishWidget::~VideoPublishWidget() = default;
@@ -34,19 +40,13 @@ void VideoPublishWidget::onShow() {
     reload_groups();
 }
 
-const QStringList& VideoPublishWidget::cookie_platforms() {
-    static const QStringList tags = {
-        QStringLiteral("toutiao"),  QStringLiteral("iqiyi"), QStringLiteral("bilibili"),
-        QStringLiteral("sohu"),     QStringLiteral("qq_om"), QStringLiteral("douyin"),
-        QStringLiteral("kuaishou"),
-    };
-    return tags;
-}
-
 bool VideoPublishWidget::check_cookie_expired(const AccountMap& accounts) {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const auto& [tag, account] : accounts)
-        if (cookie_platforms().contains(tag) && account.cookie_expired_at <= now) return false;
+    for (const auto& [tag, account] : accounts) {
+        const platforms::PlatformInfo* platform = platforms::find_platform(tag);
+        if (platform && platform->expiry_checked_before_publishing && account.cookie_expired_at <= now)
+            return false;
+    }
     return true;
 }
 
@@ -145,8 +145,19 @@ void VideoPublishWidget::task_delete(int row) {
 void VideoPublishWidget::reload_groups() {
     groups_ = db::account_group_select();
     ui_->comboBox_groups->clear();
-    for (const GroupRecord& group : groups_) ui_->comboBox_groups->addItem(group.name, group.id);
+    for (const GroupRecord& group : groups_) {
+        ui_->comboBox_groups->addItem(group.name, group.id);
+        ui_->comboBox_groups->setItemData(ui_->comboBox_groups->count() - 1, group.name, Qt::ToolTipRole);
+    }
     if (!groups_.empty()) ui_->comboBox_groups->setCurrentIndex(0);
+    fit_group_list();
+}
+
+void VideoPublishWidget::fit_group_list() {
+    // The choice itself is only 69 pixels wide; its list opens wide enough for the longest name.
+    QAbstractItemView* list = ui_->comboBox_groups->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width());
 }
 
 void VideoPublishWidget::publish_tasklist() {

@@ -20,9 +20,7 @@ class VideoPublishWidget : public QWidget {
     // groups.
     void onShow();
 
-    // The platforms whose publishers log in with saved cookies.
-    static const QStringList& cookie_platforms();
-    // True while no cookie-login account of the map has expired.
+    // True while no account of the map whose platform checks it before publishing has expired.
     static bool check_cookie_expired(const AccountMap& accounts);
 
   private:
@@ -34,6 +32,7 @@ class VideoPublishWidget : public QWidget {
     QWidget* remove_cell(int row);
     void task_delete(int row);
     void reload_groups();
+    void fit_group_list();
     void publish_tasklist();
     void clear_form();
 
