@@ -10,6 +10,7 @@ void throw_webdriver_error(const std::string& code, const std::string& message, 
     if (code == "javascript error") throw ScriptError(text, where);
     if (code == "no such alert") throw NoSuchAlertError(text, where);
     if (code == "invalid session id") throw InvalidSessionError(text, where);
+    if (code == "session not created") throw SessionNotCreatedError(text, where);
     throw WebDriverError(text.starts_with(code) ? text : code + ": " + text, where);
 }
 
