@@ -119,7 +119,7 @@ TEST_F(GridTest, FilesTypedIntoARemoteBrowserArriveByteIdentical) {
     std::unique_ptr<browser::WebDriver> driver =
         browser::get_webdriver_instance(true, browser::BrowserUse::Publishing);
     ASSERT_NE(driver, nullptr) << grid->log().toStdString();
-    EXPECT_EQ(grid->session_count(), 1);
+    EXPECT_EQ(grid->sessions().size(), 1);
     size_t sent = 0;
     for (const Case& c : cases) {
         const QString local = media(c.name, c.bytes);
@@ -138,8 +138,8 @@ TEST_F(GridTest, FilesTypedIntoARemoteBrowserArriveByteIdentical) {
     }
     driver->quit();
     // The Grid frees the slot a moment after the session ended.
-    for (int tries = 0; tries < 100 && grid->session_count() > 0; ++tries) QThread::msleep(50);
-    EXPECT_EQ(grid->session_count(), 0);
+    for (int tries = 0; tries < 100 && !grid->sessions().isEmpty(); ++tries) QThread::msleep(50);
+    EXPECT_TRUE(grid->sessions().isEmpty());
 }
 
 }  // namespace

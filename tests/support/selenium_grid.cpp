@@ -86,13 +86,14 @@ QString SeleniumGrid::base() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
-int SeleniumGrid::session_count() const {
+QStringList SeleniumGrid::sessions() const {
     browser::WireClient client(base().toStdString());
-    int sessions = 0;
+    QStringList ids;
     for (const auto& node : client.get("/status").value("nodes", browser::Json::array()))
         for (const auto& slot : node.value("slots", browser::Json::array()))
-            if (slot.contains("session") && !slot["session"].is_null()) ++sessions;
-    return sessions;
+            if (slot.contains("session") && slot["session"].is_object())
+                ids << QString::fromStdString(slot["session"].value("sessionId", std::string()));
+    return ids;
 }
 
 QString SeleniumGrid::log() const {

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace test_support {
@@ -20,8 +21,8 @@ class SeleniumGrid {
     const QString& failure() const { return failure_; }
     // http://127.0.0.1:PORT
     QString base() const;
-    // Sessions the Grid runs now.
-    int session_count() const;
+    // Ids of the sessions the Grid runs now.
+    QStringList sessions() const;
     // The server's own output so far, for a failure message.
     QString log() const;
 
