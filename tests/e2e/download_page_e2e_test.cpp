@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -102,6 +103,10 @@ class DownloadPageE2E : public ::testing::Test {
     // Pastes the links, clicks "下载" and waits until every row has its final state; the console lines.
     QStringList download(const QStringList& links) {
         test_support::CapturedOutput output;
+        QObject::connect(tasks()->model(), &QAbstractItemModel::dataChanged, page.get(),
+                         [this](const QModelIndex& index) {
+                             if (index.column() == 2) shown[index.row()] << index.data().toString();
+                         });
         test_support::widget<QTextEdit>(*page, QStringLiteral("textEdit_url"))
             ->setPlainText(links.join('\n'));
         test_support::widget<QPushButton>(*page, QStringLiteral("button_action"))->click();
@@ -121,6 +126,8 @@ class DownloadPageE2E : public ::testing::Test {
     test_support::LoopbackServer stall;
     std::unique_ptr<DownLoad> page;
     QString folder;
+    // Every state text each row showed, in order.
+    std::map<int, QStringList> shown;
 };
 
 TEST_F(DownloadPageE2E, EverySiteEndsAsAFileInTheDatedFolder) {
@@ -169,6 +176,9 @@ TEST_F(DownloadPageE2E, EverySiteEndsAsAFileInTheDatedFolder) {
     const QString joined = folder + '/' + files::md5str(playlist) + QStringLiteral(".mp4");
     EXPECT_TRUE(gather_tests::probe_format(joined).contains(QStringLiteral("mp4"))) << joined.toStdString();
     EXPECT_NEAR(gather_tests::probe_duration(joined), 3.0, 0.2);
+
+    // Rows whose downloader counts its progress showed it on the way.
+    for (int row : {0, 4, 6}) EXPECT_TRUE(shown[row].contains(QStringLiteral("下载中 100%"))) << row;
 
     // The repeated link was fetched once; the existing file was not fetched at all.
     int v100 = 0;
