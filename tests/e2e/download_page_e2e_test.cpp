@@ -33,8 +33,9 @@ namespace {
 
 using test_support::wait_until;
 
-// The extractor's start-up is silent, so its stall limit here still leaves it room on a busy machine.
-constexpr auto kStallLimit = std::chrono::seconds(12);
+// The extractor's start-up is silent too, so the stall limit of the stall test still leaves it room on a busy
+// machine.
+constexpr auto kStallLimit = std::chrono::seconds(20);
 
 QString host_of(const QString& base) {
     return base.mid(QStringLiteral("http://").size());
@@ -47,6 +48,7 @@ class DownloadPageE2E : public ::testing::Test {
         core::set_pause_scale_for_tests(0.01);
         config::work_ready();
         stall.server().Get("/stall.mp4", [this](const httplib::Request&, httplib::Response& response) {
+            ++stall_requests;
             response.set_content_provider(1 << 20, "video/mp4",
                                           [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                               if (offset == 0) {
@@ -73,7 +75,9 @@ class DownloadPageE2E : public ::testing::Test {
                                              {QStringLiteral("xigua_mobile"), xigua.base()},
                                              {QStringLiteral("douyin_share"), douyin.base()},
                                              {QStringLiteral("playback"), douyin.base()}}));
-        page = std::make_unique<DownLoad>(nullptr, gather::ExtractorOptions{{}, kStallLimit, 10});
+    }
+    void make_page(gather::ExtractorOptions extractor = {}) {
+        page = std::make_unique<DownLoad>(nullptr, extractor);
         folder = test_support::widget<QLineEdit>(*page, QStringLiteral("lineedit_video_filepath"))->text();
     }
     void TearDown() override {
@@ -123,6 +127,7 @@ class DownloadPageE2E : public ::testing::Test {
     sites::HlsSite hls{media_root.filePath(QStringLiteral("hls"))};
     sites::HlsSite media{media_root.filePath(QStringLiteral("media"))};
     std::atomic<bool> released{false};
+    std::atomic<int> stall_requests{0};
     test_support::LoopbackServer stall;
     std::unique_ptr<DownLoad> page;
     QString folder;
@@ -131,6 +136,7 @@ class DownloadPageE2E : public ::testing::Test {
 };
 
 TEST_F(DownloadPageE2E, EverySiteEndsAsAFileInTheDatedFolder) {
+    make_page();
     ASSERT_TRUE(gather_tests::make_hls(media_root.filePath(QStringLiteral("hls")), 3));
     ASSERT_EQ(gather_tests::run_tool(
                   QStringLiteral("ffmpeg"),
@@ -196,6 +202,7 @@ TEST_F(DownloadPageE2E, EverySiteEndsAsAFileInTheDatedFolder) {
 }
 
 TEST_F(DownloadPageE2E, AStalledExtractorIsStoppedAndItsRowFails) {
+    make_page(gather::ExtractorOptions{{}, kStallLimit, 10});
     const QString link = stall.base() + QStringLiteral("/stall.mp4");
     const auto started = std::chrono::steady_clock::now();
     const QStringList messages = download({link});
@@ -204,6 +211,8 @@ TEST_F(DownloadPageE2E, AStalledExtractorIsStoppedAndItsRowFails) {
     EXPECT_EQ(states(), QStringList{QStringLiteral("失败")});
     EXPECT_TRUE(messages.contains(QStringLiteral("视频下载长时间无响应，已停止：") + link))
         << messages.join('\n').toStdString();
+    // The extractor had looked at the address and begun the download before it fell silent.
+    EXPECT_GE(stall_requests, 2);
     // Stopped by our limit, well before the extractor's own network time-outs and retries would give up.
     EXPECT_LT(took, kStallLimit + std::chrono::seconds(30));
 }

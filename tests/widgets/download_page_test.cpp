@@ -250,7 +250,7 @@ TEST_F(DownloadPageSearchTest, ResultRowsCarryTheirMarksAndOnlyTickedRowsAreDown
         titles << cell(table, row, 1);
         EXPECT_EQ(table->item(row, 0)->checkState(), Qt::Checked);
     }
-    EXPECT_EQ(tips, (QStringList{"T1", "T2", "Dc1", "Hh2"}));
+    ASSERT_EQ(tips, (QStringList{"T1", "T2", "Dc1", "Hh2"}));
     EXPECT_EQ(titles, (QStringList{"西瓜1", "西瓜2", "大鱼c1", "好看h2"}));
     EXPECT_TRUE(find<QCheckBox>("checkBox_all")->isChecked());
 
