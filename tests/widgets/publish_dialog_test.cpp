@@ -15,6 +15,7 @@
 #include "core/db.h"
 #include "core/error.h"
 #include "platforms/platform_catalogue.h"
+#include "platforms/publishing_service.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -117,6 +118,7 @@ class PublishDialogTest : public ::testing::Test {
     }
 
     test_support::TestAppDir app_;
+    platforms::PublishingService service_;
     qint64 gid_ = 0;
     std::vector<VideoItem> tasklist_;
 };
@@ -124,7 +126,7 @@ class PublishDialogTest : public ::testing::Test {
 TEST_F(PublishDialogTest, OffersOnlyTheGroupsSwitchedOnPlatforms) {
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo")});
     add_accounts({QStringLiteral("iqiyi")}, 0);
-    PublishDialog dialog(gid_, tasklist_);
+    PublishDialog dialog(service_, gid_, tasklist_);
 
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("发布"));
     EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("action_button"))->property("class").toString(),
@@ -141,7 +143,7 @@ TEST_F(PublishDialogTest, OffersOnlyTheGroupsSwitchedOnPlatforms) {
 
 TEST_F(PublishDialogTest, AllTogglesOnlyTheEnabledBoxes) {
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("douyin")});
-    PublishDialog dialog(gid_, tasklist_);
+    PublishDialog dialog(service_, gid_, tasklist_);
     QCheckBox* all = box(dialog, QStringLiteral("all"));
 
     box(dialog, QStringLiteral("douyin"))->setChecked(false);
@@ -164,7 +166,7 @@ TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWhol
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("qutoutiao"),
                   QStringLiteral("baidu")});
     test_support::CapturedOutput output;
-    PublishDialog dialog(gid_, tasklist_);
+    PublishDialog dialog(service_, gid_, tasklist_);
     dialog.show();
     box(dialog, QStringLiteral("weibo"))->setChecked(false);
 
@@ -193,7 +195,7 @@ TEST_F(PublishDialogTest, AllUntickedQueuesNothingButStillAnnouncesAndCloses) {
     const auto baidu = recording_job(log, QStringLiteral("baidu"));
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("baidu")});
     test_support::CapturedOutput output;
-    PublishDialog dialog(gid_, tasklist_);
+    PublishDialog dialog(service_, gid_, tasklist_);
     dialog.show();
     box(dialog, QStringLiteral("all"))->setChecked(false);
 
@@ -214,7 +216,7 @@ TEST_F(PublishDialogTest, FivePlatformsRunThreeAtATimeAndOutliveTheDialog) {
     for (const QString& tag : tags) jobs.push_back(recording_job(log, tag, tag == QStringLiteral("toutiao")));
     add_accounts(tags);
     {
-        PublishDialog dialog(gid_, tasklist_);
+        PublishDialog dialog(service_, gid_, tasklist_);
         confirm(dialog);
     }
 
