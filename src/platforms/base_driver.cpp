@@ -1,5 +1,7 @@
 #include "base_driver.h"
 
+#include <QFileInfo>
+#include <QStringList>
 #include <chrono>
 #include <thread>
 
@@ -7,6 +9,7 @@
 #include "browser/webdriver_error.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/log.h"
 #include "core/pause.h"
 
 namespace platforms {
@@ -39,10 +42,9 @@ bool first_match_displayed(browser::WebDriver& driver, const QString& locator,
         return true;
     } catch (const browser::NoSuchElementError&) {
         return false;
-    } catch (const browser::WebDriverError& failure) {
+    } catch (const browser::StaleElementError&) {
         // The page replaced the element between lookup and test.
-        if (std::string(failure.what()).starts_with("stale element reference")) return false;
-        throw;
+        return false;
     }
 }
 
@@ -75,7 +77,9 @@ browser::WebElement BaseDriver::find_element_by_xpath(const QString& locator, do
 std::optional<browser::WebElement> BaseDriver::element_exist(const QString& locator) {
     try {
         return driver.find_element(browser::By::XPath, locator);
-    } catch (const std::exception&) {
+    } catch (const browser::NoSuchElementError&) {
+        return std::nullopt;
+    } catch (const browser::InvalidSelectorError&) {
         return std::nullopt;
     }
 }
@@ -98,6 +102,43 @@ void BaseDriver::save_cookies(const QString& cookie_filepath) {
 void BaseDriver::show_message(const QString& message) {
     driver.execute_script(kShowMessageScript, browser::Json::array({message.toStdString()}));
     print_console(message);
+}
+
+void BaseDriver::clear_and_type(const QString& locator, const QString& text) {
+    browser::WebElement field = driver.find_element(browser::By::XPath, locator);
+    field.clear();
+    field.send_keys(text);
+}
+
+void BaseDriver::optional_step(const QString& what, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& failure) {
+        logger::debug(what + QStringLiteral(" skipped: ") + QString::fromUtf8(failure.what()));
+    }
+}
+
+void BaseDriver::click_by_script(const QString& locator) {
+    browser::WebElement element = driver.find_element(browser::By::XPath, locator);
+    driver.execute_script(QStringLiteral("arguments[0].click()"),
+                          browser::Json::array({element.reference()}));
+}
+
+void BaseDriver::upload_file(const QString& locator, const QString& path) {
+    driver.find_element(browser::By::XPath, locator).send_keys(QFileInfo(path).absoluteFilePath());
+}
+
+QString BaseDriver::xpath_literal(const QString& text) {
+    if (!text.contains(QLatin1Char('\''))) return QLatin1Char('\'') + text + QLatin1Char('\'');
+    if (!text.contains(QLatin1Char('"'))) return QLatin1Char('"') + text + QLatin1Char('"');
+    // XPath 1.0 has no escape inside a literal: single quotes travel in double-quoted pieces.
+    QStringList pieces;
+    const QStringList parts = text.split(QLatin1Char('\''));
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        if (index > 0) pieces << QStringLiteral("\"'\"");
+        if (!parts[index].isEmpty()) pieces << QLatin1Char('\'') + parts[index] + QLatin1Char('\'');
+    }
+    return QStringLiteral("concat(") + pieces.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 }  // namespace platforms

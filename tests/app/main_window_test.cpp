@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -18,6 +20,7 @@
 #include "support/loopback_server.h"
 #include "support/qt_helpers.h"
 #include "ui_MainWindow.h"
+#include "widgets/read_qss.h"
 
 using test_support::TestAppDir;
 
@@ -55,6 +58,34 @@ TEST(MainWindow, FormPagesAndNavigation) {
         EXPECT_EQ(ui->stackedWidget->currentIndex(), step.page) << step.button->objectName().toStdString();
         EXPECT_EQ(step.button->cursor().shape(), Qt::PointingHandCursor);
     }
+}
+
+TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
+    TestAppDir app;
+    MainWindow window;
+    apply_style_sheet(&window);
+    window.show();
+    Ui_MainWindow* ui = window.form();
+    QPushButton* buttons[] = {ui->button_download, ui->button_video_handle, ui->button_video_publish,
+                              ui->button_setting_account};
+    auto current_buttons = [&] {
+        QStringList names;
+        for (QPushButton* button : buttons)
+            if (button->property("current").toBool()) names << button->objectName();
+        return names;
+    };
+    EXPECT_EQ(current_buttons(), QStringList{"button_download"});
+    const QImage download_current = ui->button_download->grab().toImage();
+    const QImage publish_plain = ui->button_video_publish->grab().toImage();
+
+    ui->button_video_publish->click();
+    EXPECT_EQ(current_buttons(), QStringList{"button_video_publish"});
+    EXPECT_NE(ui->button_download->grab().toImage(), download_current);
+    EXPECT_NE(ui->button_video_publish->grab().toImage(), publish_plain);
+
+    ui->stackedWidget->setCurrentIndex(3);
+    EXPECT_EQ(current_buttons(), QStringList{"button_setting_account"});
+    EXPECT_EQ(ui->button_video_publish->grab().toImage(), publish_plain);
 }
 
 TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
