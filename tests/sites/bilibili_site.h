@@ -23,7 +23,6 @@ class BilibiliSite : public StandInSite {
     void set_templates(int count) { templates_ = count; }
 
   private:
-    std::string home(const httplib::Request& request) const;
     std::string upload_form(const httplib::Request& request) const;
 
     std::atomic<bool> feature_guide_{true};
