@@ -42,8 +42,20 @@ const char* const kUploadForm = R"(
 <script>
 var page = {question: null, video: '', frame: '', cover: '', category: null, tags: [], enters: 0, type: ''};
 function byId(id) { return document.getElementById(id); }
+// A real upload outlasts the library fetch by far: this one finishes no sooner than the CDN script has
+// loaded or failed, so the shortened pauses of a test cannot outrun it.
+var cdnSettled = new Promise(function (resolve) {
+  new MutationObserver(function (changes, observer) {
+    var script = document.querySelector('script[integrity]');
+    if (!script) return;
+    observer.disconnect();
+    script.addEventListener('load', resolve);
+    script.addEventListener('error', resolve);
+  }).observe(document, {childList: true, subtree: true});
+});
 byId('video').addEventListener('change', function () {
-  standIn.upload(this, 'video').then(function (answer) {
+  Promise.all([standIn.upload(this, 'video'), cdnSettled]).then(function (results) {
+    var answer = results[0];
     if (!answer.ok) { byId('status').textContent = '上传失败'; return; }
     setTimeout(function () {
       page.video = answer.name;

@@ -12,6 +12,8 @@ JqueryCdnSite::JqueryCdnSite()
                                                                httplib::Response& response) {
         ++requests_;
         response.set_header("Access-Control-Allow-Origin", "*");
+        // Each page load fetches it again, so a changed file is never hidden by a cached one.
+        response.set_header("Cache-Control", "no-store");
         response.set_content(tampered_ ? release_ + "\n/* changed */\n" : release_, "application/javascript");
     });
 }
