@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "browser/live_browsers.h"
 #include "console_redirect.h"
 #include "core/config.h"
 #include "core/hosts.h"
@@ -111,7 +112,8 @@ void MainWindow::quit_program() {
     tray_->hide();
     hide();
     std::fflush(nullptr);
-    // Running workers are not waited for.
+    // Running workers are not waited for, but no browser of ours may outlive the program.
+    browser::end_all_browsers();
     std::_Exit(5);
 }
 

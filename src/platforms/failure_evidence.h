@@ -6,9 +6,9 @@
 
 namespace platforms {
 
-// Saves what the page showed when an item failed: a screenshot and the page source in static/log, named by
-// platform tag, account id and time. Gives a text naming both files (or why one could not be saved) for the
-// log.
+// Saves what the page showed when an item failed: a screenshot and the page source in static/log/failures
+// (owner only), named by platform tag, account id and time. Gives a text naming both files (or why one could
+// not be saved) for the log.
 QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id);
 
 }  // namespace platforms
