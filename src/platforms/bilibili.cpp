@@ -9,13 +9,11 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("bilibili");
 const QString kLoginHost = QStringLiteral("bilibili_login");
 const QString kUploadPath = QStringLiteral("/video/upload.html");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"nav-item message\"]");
 constexpr double kLoginWait = 30;
 constexpr double kUploadWait = 120;
-constexpr double kLoginDays = 7;
 
 const QString kRemoveFeatureGuide = QStringLiteral(
     "var element = document.getElementsByClassName(\"new-feature-guide-v2-container\")[0];\n"
@@ -23,10 +21,11 @@ const QString kRemoveFeatureGuide = QStringLiteral(
 
 }  // namespace
 
-Bilibili::Bilibili(browser::WebDriver& driver, const AccountRecord& account)
+Bilibili::Bilibili(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, QStringLiteral("/v2#/home"))),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/v2#/home"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool Bilibili::to_home() {
@@ -48,14 +47,14 @@ void Bilibili::login_auth(qint64 account_id) {
     find_element_by_xpath(kLoggedInMarker, kLoginWait);
     show_message(QStringLiteral("哔哩哔哩：授权登录成功"));
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     core::pause(1);
 }
 
 bool Bilibili::publish_video(const QString& video_path, const QString& title, const QString& image_path,
                              [[maybe_unused]] const QString& catename,
                              [[maybe_unused]] const QStringList& tags) {
-    driver.get(hosts::url(kHost, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kUploadPath));
     core::pause(5);
     upload_file(QStringLiteral("//input[@name=\"buploader\"]"), video_path);
     find_element_by_xpath(QStringLiteral("//div[@class=\"item-status-wrp\"]//i[@class=\"icon-success-v2\"]"),

@@ -9,19 +9,18 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("douyin");
 const QString kUploadPath = QStringLiteral("/content/upload");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"semi-navigation-footer\"]");
 constexpr double kLoginWait = 60;
 constexpr double kUploadWait = 300;
-constexpr double kLoginDays = 30;
 
 }  // namespace
 
-DouYin::DouYin(browser::WebDriver& driver, const AccountRecord& account)
+DouYin::DouYin(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, kUploadPath)),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, kUploadPath)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool DouYin::to_home() {
@@ -40,12 +39,12 @@ void DouYin::login_auth(qint64 account_id) {
     show_message(QStringLiteral("抖音 请在60秒内完成登录操作"));
     find_element_by_xpath(kLoggedInMarker, kLoginWait);
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     show_message(QStringLiteral("抖音 授权登录成功"));
 }
 
 bool DouYin::publish_video(const VideoItem& item) {
-    driver.get(hosts::url(kHost, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kUploadPath));
     core::pause(5);
     upload_file(QStringLiteral("//div[@class=\"card-container-creator-layout\"]//input[@type=\"file\"]"),
                 item.video_path);

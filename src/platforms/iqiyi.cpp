@@ -10,11 +10,9 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("iqiyi");
 const QString kLoggedInMarker = QStringLiteral("//li[@class=\"user\"]");
 constexpr double kLoginWait = 60;
 constexpr double kUploadWait = 60;
-constexpr double kLoginDays = 30;
 
 // Anonymous cross-origin mode, so the browser can check the digest of a script from another origin.
 const QString kLoadJquery = QStringLiteral(
@@ -38,10 +36,11 @@ const QString kChooseCategory = QStringLiteral(
 
 }  // namespace
 
-Iqiyi::Iqiyi(browser::WebDriver& driver, const AccountRecord& account)
+Iqiyi::Iqiyi(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::base(kHost)),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::base(platform.hosts_key)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool Iqiyi::to_home() {
@@ -61,14 +60,14 @@ void Iqiyi::login_auth(qint64 account_id) {
     show_message(QStringLiteral("爱奇艺号：登录状态失效，请在60秒内手动完成登录"));
     find_element_by_xpath(kLoggedInMarker, kLoginWait);
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     core::pause(1);
     show_message(QStringLiteral("爱奇艺号 授权登录成功"));
 }
 
 bool Iqiyi::publish_video(const VideoItem& item, const QString& catename,
                           [[maybe_unused]] const QString& sub_catename) {
-    driver.get(hosts::url(kHost, QStringLiteral("/zadeviv/publish/video")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/zadeviv/publish/video")));
     core::pause(5);
     optional_step(QStringLiteral("dismiss the page's dialog"), [this] { driver.dismiss_alert(); });
     core::pause(1);

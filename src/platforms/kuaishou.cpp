@@ -9,11 +9,9 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("kuaishou");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-info\"]");
 constexpr double kLoginWait = 60;
 constexpr double kUploadWait = 300;
-constexpr double kLoginDays = 30;
 
 const QString kDescriptionScript =
     QStringLiteral("document.getElementsByClassName(\"published-description\")[0].innerText = arguments[0];");
@@ -25,10 +23,11 @@ const QString kCategoryScript = QStringLiteral(
 
 }  // namespace
 
-KuaiShou::KuaiShou(browser::WebDriver& driver, const AccountRecord& account)
+KuaiShou::KuaiShou(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, QStringLiteral("/profile"))),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/profile"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool KuaiShou::to_home() {
@@ -49,12 +48,12 @@ void KuaiShou::login_auth(qint64 account_id) {
     find_element_by_xpath(kLoggedInMarker, kLoginWait);
     core::pause(3);
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     show_message(QStringLiteral("快手 授权登录成功"));
 }
 
 bool KuaiShou::publish_video(const VideoItem& item, const QString& catename) {
-    driver.get(hosts::url(kHost, QStringLiteral("/article/publish/video")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/article/publish/video")));
     core::pause(3);
     upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);

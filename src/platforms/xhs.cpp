@@ -9,22 +9,21 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("xhs");
 const QString kUploadPath = QStringLiteral("/creator/post");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"cursor-pointer flex-center user-info\"]");
 constexpr double kLoginWait = 60;
 constexpr double kUploadWait = 300;
-constexpr double kLoginDays = 30;
 
 const QString kDescriptionScript =
     QStringLiteral("document.querySelector(\".topic-container p\").innerText = arguments[0];");
 
 }  // namespace
 
-Xhs::Xhs(browser::WebDriver& driver, const AccountRecord& account)
+Xhs::Xhs(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, kUploadPath)),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, kUploadPath)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool Xhs::to_home() {
@@ -45,12 +44,12 @@ void Xhs::login_auth(qint64 account_id) {
     find_element_by_xpath(kLoggedInMarker, kLoginWait);
     core::pause(3);
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     show_message(QStringLiteral("小红书 授权登录成功"));
 }
 
 bool Xhs::publish_video(const VideoItem& item) {
-    driver.get(hosts::url(kHost, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kUploadPath));
     core::pause(3);
     upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);

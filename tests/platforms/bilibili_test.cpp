@@ -11,6 +11,7 @@
 #include "core/db.h"
 #include "core/pause.h"
 #include "core/platform.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/bilibili_site.h"
 #include "sites/qt_print.h"
@@ -55,7 +56,7 @@ class BilibiliTest : public ::testing::Test {
         return path;
     }
     platforms::Bilibili logged_in_page() {
-        platforms::Bilibili page(*driver, account);
+        platforms::Bilibili page(platform(), *driver, account);
         browser::save_cookie_file(page.cookie_filepath, Json::array({site->session_cookie()}));
         page.to_home();
         return page;
@@ -65,6 +66,10 @@ class BilibiliTest : public ::testing::Test {
         return page.publish_video(media(stem + QStringLiteral(".mp4")), title,
                                   media(stem + QStringLiteral(".jpg")), QStringLiteral("账号分类"),
                                   {QStringLiteral("标签一"), QStringLiteral("标签二")});
+    }
+
+    static const platforms::PlatformInfo& platform() {
+        return *platforms::find_platform(QStringLiteral("bilibili"));
     }
 
     static inline test_support::TestAppDir* app = nullptr;
@@ -125,7 +130,7 @@ TEST_F(BilibiliTest, EmptyTemplateListFailsTheItemAfterTheWait) {
 TEST_F(BilibiliTest, ManualLoginOnTheLoginSiteSavesTheCookiesAndTrustsThemSevenDays) {
     // Long enough for the stand-in's login to answer within the scaled 30 s wait.
     core::set_pause_scale_for_tests(0.1);
-    platforms::Bilibili page(*driver, account);
+    platforms::Bilibili page(platform(), *driver, account);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     QStringList messages;
     {

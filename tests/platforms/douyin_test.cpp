@@ -11,8 +11,9 @@
 #include "core/db.h"
 #include "core/pause.h"
 #include "core/platform.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
-#include "sites/douyin_site.h"
+#include "sites/douyin_creator_site.h"
 #include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
@@ -26,7 +27,7 @@ class DouYinTest : public ::testing::Test {
     static void SetUpTestSuite() {
         core::set_pause_scale_for_tests(0.01);
         app = new test_support::TestAppDir();
-        site = new sites::DouYinSite();
+        site = new sites::DouYinCreatorSite();
         site->start();
         app->write_hosts(site->base());
         driver = browser::get_webdriver_instance().release();
@@ -60,12 +61,16 @@ class DouYinTest : public ::testing::Test {
         return video;
     }
     void save_login_cookies() {
-        browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("douyin"), account.id),
+        browser::save_cookie_file(browser::cookie_file_path(platform().cookie_prefix, account.id),
                                   Json::array({site->session_cookie()}));
     }
 
+    static const platforms::PlatformInfo& platform() {
+        return *platforms::find_platform(QStringLiteral("douyin"));
+    }
+
     static inline test_support::TestAppDir* app = nullptr;
-    static inline sites::DouYinSite* site = nullptr;
+    static inline sites::DouYinCreatorSite* site = nullptr;
     static inline browser::WebDriver* driver = nullptr;
     AccountRecord account;
 };
@@ -73,7 +78,7 @@ class DouYinTest : public ::testing::Test {
 TEST_F(DouYinTest, TitleIsTypedWhileUploadingAndPublishWaitsForTheUpload) {
     site->set_upload_delay_ms(400);
     save_login_cookies();
-    platforms::DouYin page(*driver, account);
+    platforms::DouYin page(platform(), *driver, account);
     ASSERT_TRUE(page.to_home());
     const VideoItem items[] = {item(QStringLiteral("a"), QStringLiteral("第一条 \"抖音\" <视频>")),
                                item(QStringLiteral("b"), QStringLiteral("第二条"))};
@@ -94,7 +99,7 @@ TEST_F(DouYinTest, TitleIsTypedWhileUploadingAndPublishWaitsForTheUpload) {
 TEST_F(DouYinTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes) {
     site->refuse_upload_of("stuck.mp4");
     save_login_cookies();
-    platforms::DouYin page(*driver, account);
+    platforms::DouYin page(platform(), *driver, account);
     page.to_home();
 
     EXPECT_THROW(page.publish_video(item(QStringLiteral("stuck"), QStringLiteral("卡住"))),
@@ -108,7 +113,7 @@ TEST_F(DouYinTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes) {
 TEST_F(DouYinTest, ManualLoginSavesTheCookiesAndTrustsThemThirtyDays) {
     // Long enough for the stand-in's login to answer within the scaled 60 s wait.
     core::set_pause_scale_for_tests(0.05);
-    platforms::DouYin page(*driver, account);
+    platforms::DouYin page(platform(), *driver, account);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     QStringList messages;
     {

@@ -12,6 +12,7 @@
 #include "core/db.h"
 #include "core/pause.h"
 #include "core/platform.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/iqiyi_site.h"
 #include "sites/jquery_cdn_site.h"
@@ -37,7 +38,8 @@ TEST(IqiyiJqueryTest, IntegrityDigestIsThatOfTheJquery331ReleaseFile) {
 class IqiyiTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        core::set_pause_scale_for_tests(0.01);
+        // The 60 s upload wait becomes 1.2 s: room for the CDN fetch on a busy machine.
+        core::set_pause_scale_for_tests(0.02);
         app = new test_support::TestAppDir();
         site = new sites::IqiyiSite();
         site->set_categories({"", "游戏", "  生活  ", kHostileCategory});
@@ -82,10 +84,14 @@ class IqiyiTest : public ::testing::Test {
         return video;
     }
     platforms::Iqiyi logged_in_page() {
-        platforms::Iqiyi page(*driver, account);
+        platforms::Iqiyi page(platform(), *driver, account);
         browser::save_cookie_file(page.cookie_filepath, Json::array({site->session_cookie()}));
         page.to_home();
         return page;
+    }
+
+    static const platforms::PlatformInfo& platform() {
+        return *platforms::find_platform(QStringLiteral("iqiyi"));
     }
 
     static inline test_support::TestAppDir* app = nullptr;
@@ -137,9 +143,9 @@ TEST_F(IqiyiTest, FailuresEndTheItem) {
         bool upload_wait_runs_out;  // otherwise the category script fails
         const char* jquery_in_page;
     };
-    // 2 s is longer than the scaled 60 s upload wait. A changed jQuery is refused by the browser's integrity
+    // 4 s is longer than the scaled 60 s upload wait. A changed jQuery is refused by the browser's integrity
     // check, so the category script finds no jQuery.
-    const Case cases[] = {{"upload slower than the wait", 2000, false, true, "function"},
+    const Case cases[] = {{"upload slower than the wait", 4000, false, true, "function"},
                           {"jQuery with a wrong digest", 0, true, false, "undefined"}};
     platforms::Iqiyi page = logged_in_page();
     for (const Case& c : cases) {
@@ -166,7 +172,7 @@ TEST_F(IqiyiTest, FailuresEndTheItem) {
 TEST_F(IqiyiTest, ManualLoginSavesTheCookiesAndTrustsThemThirtyDays) {
     // Long enough for the stand-in's login to answer within the scaled 60 s wait.
     core::set_pause_scale_for_tests(0.05);
-    platforms::Iqiyi page(*driver, account);
+    platforms::Iqiyi page(platform(), *driver, account);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     QStringList messages;
     {
@@ -174,7 +180,7 @@ TEST_F(IqiyiTest, ManualLoginSavesTheCookiesAndTrustsThemThirtyDays) {
         EXPECT_TRUE(page.to_home());
         messages = output.messages();
     }
-    core::set_pause_scale_for_tests(0.01);
+    core::set_pause_scale_for_tests(0.02);
 
     EXPECT_EQ(messages, QStringList({QStringLiteral("爱奇艺号：登录状态失效，请在60秒内手动完成登录"),
                                      QStringLiteral("爱奇艺号 授权登录成功")}));

@@ -11,6 +11,7 @@
 #include "core/db.h"
 #include "core/pause.h"
 #include "core/platform.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/kuaishou_site.h"
 #include "sites/qt_print.h"
@@ -63,8 +64,12 @@ class KuaiShouTest : public ::testing::Test {
         return video;
     }
     void save_login_cookies() {
-        browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("kuaishou"), account.id),
+        browser::save_cookie_file(browser::cookie_file_path(platform().cookie_prefix, account.id),
                                   Json::array({site->session_cookie()}));
+    }
+
+    static const platforms::PlatformInfo& platform() {
+        return *platforms::find_platform(QStringLiteral("kuaishou"));
     }
 
     static inline test_support::TestAppDir* app = nullptr;
@@ -84,7 +89,7 @@ TEST_F(KuaiShouTest, TitleGoesIntoTheDescriptionAndTheCategoryMatchesItsTrimmedE
         {QString::fromStdString(kHostileCategory), kHostileCategory},
     };
     save_login_cookies();
-    platforms::KuaiShou page(*driver, account);
+    platforms::KuaiShou page(platform(), *driver, account);
     ASSERT_TRUE(page.to_home());
     const QString title = QStringLiteral("标题 \"引号\" '撇号' \\反斜杠");
     int stem = 0;
@@ -105,7 +110,7 @@ TEST_F(KuaiShouTest, TitleGoesIntoTheDescriptionAndTheCategoryMatchesItsTrimmedE
 TEST_F(KuaiShouTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes) {
     site->refuse_upload_of("stuck.mp4");
     save_login_cookies();
-    platforms::KuaiShou page(*driver, account);
+    platforms::KuaiShou page(platform(), *driver, account);
     page.to_home();
     const size_t before = site->submissions().size();
 
@@ -122,7 +127,7 @@ TEST_F(KuaiShouTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes)
 TEST_F(KuaiShouTest, ManualLoginSavesTheCookiesAndTrustsThemThirtyDays) {
     // Long enough for the stand-in's login to answer within the scaled 60 s wait.
     core::set_pause_scale_for_tests(0.05);
-    platforms::KuaiShou page(*driver, account);
+    platforms::KuaiShou page(platform(), *driver, account);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     QStringList messages;
     {

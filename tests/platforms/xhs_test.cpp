@@ -11,6 +11,7 @@
 #include "core/db.h"
 #include "core/pause.h"
 #include "core/platform.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/qt_print.h"
 #include "sites/xhs_site.h"
@@ -59,8 +60,12 @@ class XhsTest : public ::testing::Test {
         return video;
     }
     void save_login_cookies() {
-        browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("xhs"), account.id),
+        browser::save_cookie_file(browser::cookie_file_path(platform().cookie_prefix, account.id),
                                   Json::array({site->session_cookie()}));
+    }
+
+    static const platforms::PlatformInfo& platform() {
+        return *platforms::find_platform(QStringLiteral("xhs"));
     }
 
     static inline test_support::TestAppDir* app = nullptr;
@@ -71,7 +76,7 @@ class XhsTest : public ::testing::Test {
 
 TEST_F(XhsTest, PublishesTitleAndDescriptionUnchanged) {
     save_login_cookies();
-    platforms::Xhs page(*driver, account);
+    platforms::Xhs page(platform(), *driver, account);
     ASSERT_TRUE(page.to_home());
     const VideoItem items[] = {
         item(QStringLiteral("a"), QStringLiteral("第一条笔记"),
@@ -98,7 +103,7 @@ TEST_F(XhsTest, PublishesTitleAndDescriptionUnchanged) {
 TEST_F(XhsTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes) {
     site->refuse_upload_of("stuck.mp4");
     save_login_cookies();
-    platforms::Xhs page(*driver, account);
+    platforms::Xhs page(platform(), *driver, account);
     page.to_home();
     const size_t before = site->submissions().size();
 
@@ -114,7 +119,7 @@ TEST_F(XhsTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes) {
 TEST_F(XhsTest, ManualLoginSavesTheCookiesAndTrustsThemThirtyDays) {
     // Long enough for the stand-in's login to answer within the scaled 60 s wait.
     core::set_pause_scale_for_tests(0.05);
-    platforms::Xhs page(*driver, account);
+    platforms::Xhs page(platform(), *driver, account);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     QStringList messages;
     {

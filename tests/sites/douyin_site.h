@@ -1,25 +1,27 @@
 #pragma once
 
-#include <atomic>
+#include <map>
+#include <string>
+#include <utility>
 
-#include "stand_in_site.h"
+#include "recording_site.h"
 
 namespace sites {
 
-// The Douyin creator back-office: its upload page is also home and login page. A submission records the
-// title, the uploaded video, whether the upload had finished when publish was clicked and whether the title
-// was typed while the video was still uploading.
-class DouYinSite : public StandInSite {
+// Douyin and the playback host: share links /s/<code> redirect to /share/video/<item>/?region=CN, the item
+// interface /web/api/v2/aweme/iteminfo/ describes items, and /hotsoon/item/video/_playback/ plays a video id
+// (the bytes "video <vid>").
+class DouyinSite : public RecordingSite {
   public:
-    DouYinSite();
+    DouyinSite();
 
-    // How long the page takes, after the file arrived, to show the upload as finished.
-    void set_upload_delay_ms(int delay) { upload_delay_ms_ = delay; }
+    void set_share(const std::string& code, const std::string& item_id);
+    void set_item(const std::string& item_id, const std::string& desc, const std::string& vid);
 
   private:
-    std::string upload_page(const httplib::Request& request) const;
-
-    std::atomic<int> upload_delay_ms_{0};
+    mutable std::mutex lock_;
+    std::map<std::string, std::string> shares_;
+    std::map<std::string, std::pair<std::string, std::string>> items_;
 };
 
 }  // namespace sites
