@@ -11,6 +11,8 @@ namespace sites {
 // was typed while the video was still uploading.
 class DouYinCreatorSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "douyin";
+
     DouYinCreatorSite();
 
     // How long the page takes, after the file arrived, to show the upload as finished.
