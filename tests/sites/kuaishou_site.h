@@ -13,6 +13,8 @@ namespace sites {
 // clicked (null when none) and whether any script other than the page's own set window.injected.
 class KuaiShouSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "kuaishou";
+
     KuaiShouSite();
 
     // The drop-down's entries, shown exactly as given (blanks kept).
