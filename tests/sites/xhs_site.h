@@ -8,6 +8,8 @@ namespace sites {
 // title, the description and the uploaded video.
 class XhsSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "xhs";
+
     XhsSite();
 
   private:
