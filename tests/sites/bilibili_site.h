@@ -12,6 +12,8 @@ namespace sites {
 // title, the uploaded video and cover, the template applied, its category and whether the guide was gone.
 class BilibiliSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "bilibili";
+
     BilibiliSite();
 
     // Where the login site's pages are served: the program's login base address.
