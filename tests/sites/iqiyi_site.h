@@ -16,6 +16,8 @@ namespace sites {
 // page's opening question got (false once dismissed).
 class IqiyiSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "iqiyi";
+
     IqiyiSite();
 
     // The form asks a question (a JavaScript confirm) when it loads.
