@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -39,6 +40,9 @@ class StandInSite {
 
     // An HTML page at the path (register before start()).
     void page(const std::string& path, Render render);
+    // A browser without the login session asking for the path is sent to the login address, as a
+    // back-office does (register before start()).
+    void require_login(const std::string& path, const std::string& login_address);
     void start();
     QString base() const { return server_.base(); }
 
@@ -65,6 +69,7 @@ class StandInSite {
     bool accept_login_ = true;
     int login_count_ = 0;
     std::set<std::string> refused_;
+    std::map<std::string, std::string> login_gates_;
     std::vector<Upload> uploads_;
     std::vector<nlohmann::json> submissions_;
     const std::string session_token_ = "stand-in-session-7f3a";
