@@ -1,5 +1,7 @@
 #include "base_driver.h"
 
+#include <QFileInfo>
+#include <QStringList>
 #include <chrono>
 #include <thread>
 
@@ -7,6 +9,7 @@
 #include "browser/webdriver_error.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/log.h"
 #include "core/pause.h"
 
 namespace platforms {
@@ -98,6 +101,39 @@ void BaseDriver::save_cookies(const QString& cookie_filepath) {
 void BaseDriver::show_message(const QString& message) {
     driver.execute_script(kShowMessageScript, browser::Json::array({message.toStdString()}));
     print_console(message);
+}
+
+void BaseDriver::clear_and_type(const QString& locator, const QString& text) {
+    browser::WebElement element = driver.find_element(browser::By::XPath, locator);
+    element.clear();
+    element.send_keys(text);
+}
+
+void BaseDriver::optional_step(const QString& what, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& failure) {
+        logger::debug(what + QStringLiteral(": ") + QString::fromStdString(failure.what()));
+    }
+}
+
+void BaseDriver::click_by_script(const QString& locator) {
+    browser::WebElement element = driver.find_element(browser::By::XPath, locator);
+    driver.execute_script(QStringLiteral("arguments[0].click();"),
+                          browser::Json::array({element.reference()}));
+}
+
+void BaseDriver::upload_file(const QString& locator, const QString& path) {
+    driver.find_element(browser::By::XPath, locator).send_keys(QFileInfo(path).absoluteFilePath());
+}
+
+QString BaseDriver::xpath_literal(const QString& text) {
+    if (!text.contains(QLatin1Char('"'))) return QLatin1Char('"') + text + QLatin1Char('"');
+    if (!text.contains(QLatin1Char('\''))) return QLatin1Char('\'') + text + QLatin1Char('\'');
+    QStringList parts;
+    for (const QString& piece : text.split(QLatin1Char('"')))
+        parts << QLatin1Char('"') + piece + QLatin1Char('"');
+    return QStringLiteral("concat(") + parts.join(QStringLiteral(", '\"', ")) + QLatin1Char(')');
 }
 
 }  // namespace platforms

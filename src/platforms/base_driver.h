@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "browser/web_driver.h"
@@ -30,6 +31,17 @@ class BaseDriver {
     void save_cookies(const QString& cookie_filepath);
     // Shows the message in a banner at the top of the page and as a console line.
     void show_message(const QString& message);
+
+    // Immediate lookup, clear, type.
+    void clear_and_type(const QString& locator, const QString& text);
+    // Runs a step whose failure is logged at debug level and ignored.
+    void optional_step(const QString& what, const std::function<void()>& step);
+    // Immediate lookup, clicked by a script.
+    void click_by_script(const QString& locator);
+    // Immediate lookup of a file input; chooses the file by its absolute path.
+    void upload_file(const QString& locator, const QString& path);
+    // The text as an XPath string literal.
+    static QString xpath_literal(const QString& text);
 
   protected:
     browser::WebDriver& driver;
