@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform_jobs.h"
+#include "qqom.h"
 #include "toutiao.h"
 
 namespace platforms {
@@ -67,6 +68,17 @@ void register_all_platforms() {
                                 const VideoItem& item) { return page.publish_video(item); },
             .login_job_name = QStringLiteral("toutiao_login_auth"),
             .login = [](Toutiao& page, const AccountRecord& account) { page.login_auth(account.id); },
+        });
+        register_platform<QQOM>({
+            .tag = QStringLiteral("qq_om"),
+            .display_name = QStringLiteral("企鹅号"),
+            .opener_line = QStringLiteral("正在打开腾讯企鹅号..."),
+            .publish_video =
+                [](QQOM& page, const AccountRecord& account, const VideoItem& item) {
+                    return page.publish_video(item, account.catename, account.sub_catename);
+                },
+            .login_job_name = QStringLiteral("qqom_login_auth"),
+            .login = [](QQOM& page, const AccountRecord& account) { page.login_auth(account.id); },
         });
     });
 }

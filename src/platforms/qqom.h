@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include "base_driver.h"
+#include "core/records.h"
+
+namespace platforms {
+
+// Publishes video items through the Tencent OM back-office; cookie login with a manual fallback.
+class QQOM : public BaseDriver {
+  public:
+    QQOM(browser::WebDriver& driver, const AccountRecord& account);
+
+    // Returns once the home page is logged in, by the saved cookies or by a manual login.
+    bool to_home();
+    // Lets the operator log in within 60 s, then saves the cookies and trusts them for 12 hours.
+    void login_auth(qint64 account_id);
+    // Uploads, describes, tags and covers the video, saves a draft and publishes it; true when every step
+    // ran. Of the two category texts only the sub-category is chosen on this platform.
+    bool publish_video(const VideoItem& item, const QString& catename, const QString& sub_catename);
+
+    const QString home_url;
+    const QString cookie_filepath;
+    const AccountRecord account;
+
+  private:
+    void choose_sub_category(const QString& sub_catename);
+    void enter_tags(const QStringList& tags);
+};
+
+}  // namespace platforms
