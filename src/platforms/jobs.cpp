@@ -5,6 +5,7 @@
 
 #include "platform_jobs.h"
 #include "qqom.h"
+#include "sohu.h"
 #include "toutiao.h"
 
 namespace platforms {
@@ -79,6 +80,19 @@ void register_all_platforms() {
                 },
             .login_job_name = QStringLiteral("qqom_login_auth"),
             .login = [](QQOM& page, const AccountRecord& account) { page.login_auth(account.id); },
+        });
+        register_platform<Sohu>({
+            .tag = QStringLiteral("sohu"),
+            .display_name = QStringLiteral("搜狐号"),
+            .opener_line = QStringLiteral("正在打开搜狐号..."),
+            .publish_video =
+                [](Sohu& page, const AccountRecord& account, const VideoItem& item) {
+                    return page.publish_video(item.video_path, item.video_title, item.video_desc,
+                                              item.image_path, account.catename, account.sub_catename,
+                                              item.keys);
+                },
+            .login_job_name = QStringLiteral("sohu_login_auth"),
+            .login = [](Sohu& page, const AccountRecord& account) { page.login_auth(account.id); },
         });
     });
 }
