@@ -7,6 +7,7 @@
 #include "qqom.h"
 #include "sohu.h"
 #include "toutiao.h"
+#include "weibo.h"
 
 namespace platforms {
 
@@ -93,6 +94,17 @@ void register_all_platforms() {
                 },
             .login_job_name = QStringLiteral("sohu_login_auth"),
             .login = [](Sohu& page, const AccountRecord& account) { page.login_auth(account.id); },
+        });
+        register_platform<Weibo>({
+            .tag = QStringLiteral("weibo"),
+            .display_name = QStringLiteral("新浪微博"),
+            .opener_line = QStringLiteral("正在打开新浪微博..."),
+            .publish_video =
+                [](Weibo& page, const AccountRecord&, const VideoItem& item) {
+                    return page.publish_video(item.video_title, item.video_title, item.video_path);
+                },
+            .login_job_name = QStringLiteral("weibo_login_auth"),
+            .login = [](Weibo& page, const AccountRecord&) { page.password_login(); },
         });
     });
 }
