@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "eastday.h"
 #include "platform_jobs.h"
 #include "qqom.h"
 #include "sohu.h"
@@ -105,6 +106,16 @@ void register_all_platforms() {
                 },
             .login_job_name = QStringLiteral("weibo_login_auth"),
             .login = [](Weibo& page, const AccountRecord&) { page.password_login(); },
+        });
+        register_platform<EastDay>({
+            .tag = QStringLiteral("eastday"),
+            .display_name = QStringLiteral("东方号"),
+            .opener_line = QStringLiteral("正在打开东方号..."),
+            .publish_video =
+                [](EastDay& page, const AccountRecord& account, const VideoItem& item) {
+                    return page.publish_video(item.video_path, item.video_title, item.video_desc,
+                                              item.image_path, account.catename, item.keys);
+                },
         });
     });
 }
