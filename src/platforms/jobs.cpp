@@ -9,6 +9,7 @@
 #include "sohu.h"
 #include "toutiao.h"
 #include "weibo.h"
+#include "yidian.h"
 
 namespace platforms {
 
@@ -115,6 +116,16 @@ void register_all_platforms() {
                 [](EastDay& page, const AccountRecord& account, const VideoItem& item) {
                     return page.publish_video(item.video_path, item.video_title, item.video_desc,
                                               item.image_path, account.catename, item.keys);
+                },
+        });
+        register_platform<YiDian>({
+            .tag = QStringLiteral("yidian"),
+            .display_name = QStringLiteral("一点号"),
+            .opener_line = QStringLiteral("正在打开一点号..."),
+            .publish_video =
+                [](YiDian& page, const AccountRecord& account, const VideoItem& item) {
+                    return page.publish_video(item.video_path, item.video_title, item.image_path,
+                                              account.catename, item.keys);
                 },
         });
     });
