@@ -6,6 +6,7 @@
 #include "eastday.h"
 #include "platform_jobs.h"
 #include "qqom.h"
+#include "qutoutiao.h"
 #include "sohu.h"
 #include "toutiao.h"
 #include "weibo.h"
@@ -126,6 +127,15 @@ void register_all_platforms() {
                 [](YiDian& page, const AccountRecord& account, const VideoItem& item) {
                     return page.publish_video(item.video_path, item.video_title, item.image_path,
                                               account.catename, item.keys);
+                },
+        });
+        register_platform<QuToutiao>({
+            .tag = QStringLiteral("qutoutiao"),
+            .display_name = QStringLiteral("趣头条"),
+            .opener_line = QStringLiteral("正在打开趣头条..."),
+            .publish_video =
+                [](QuToutiao& page, const AccountRecord& account, const VideoItem& item) {
+                    return page.publish_video(item, account.catename, account.sub_catename);
                 },
         });
     });
