@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "core/db.h"
-#include "video/process_run.h"
+#include "video/tool_run.h"
 #include "video/video_helper.h"
 
 namespace {
@@ -20,7 +20,7 @@ void ffmpeg(QStringList arguments) {
     arguments.prepend(QStringLiteral("error"));
     arguments.prepend(QStringLiteral("-loglevel"));
     arguments.prepend(QStringLiteral("-nostdin"));
-    video::run_program(QStringLiteral("ffmpeg"), arguments);
+    video::run_tool(QStringLiteral("ffmpeg"), arguments);
 }
 
 void make_clip(const QString& path, const QString& picture, const QString& sound, int seconds) {

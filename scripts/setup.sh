@@ -7,7 +7,7 @@ packages=(
     libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libgumbo-dev libsodium-dev
     chromium chromium-driver ffmpeg yt-dlp
     libgtest-dev libgmock-dev libcpp-httplib-dev libjs-jquery
-    fonts-noto-cjk xvfb xauth ca-certificates
+    fonts-noto-cjk fonts-noto-color-emoji xvfb xauth ca-certificates
 )
 missing=()
 for p in "${packages[@]}"; do

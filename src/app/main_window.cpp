@@ -4,12 +4,14 @@
 #include <QIcon>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTextCursor>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "browser/live_browsers.h"
 #include "console_redirect.h"
 #include "core/config.h"
 #include "core/hosts.h"
@@ -55,6 +57,8 @@ void MainWindow::connect_navigation() {
         pages->setCurrentIndex(2);
     });
     connect(ui_->button_setting_account, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(3); });
+    connect(pages, &QStackedWidget::currentChanged, this, &MainWindow::mark_current_page);
+    mark_current_page(pages->currentIndex());
     connect(ui_->button_help, &QPushButton::clicked, this, [] {
         QString address;
         try {
@@ -64,6 +68,17 @@ void MainWindow::connect_navigation() {
         }
         open_with_default_app(address);
     });
+}
+
+void MainWindow::mark_current_page(int index) {
+    QPushButton* buttons[] = {ui_->button_download, ui_->button_video_handle, ui_->button_video_publish,
+                              ui_->button_setting_account};
+    for (int i = 0; i < 4; ++i) {
+        buttons[i]->setProperty("current", i == index);
+        // Property selectors of the style sheet are read again only on a new polish.
+        buttons[i]->style()->unpolish(buttons[i]);
+        buttons[i]->style()->polish(buttons[i]);
+    }
 }
 
 void MainWindow::build_tray() {
@@ -97,7 +112,8 @@ void MainWindow::quit_program() {
     tray_->hide();
     hide();
     std::fflush(nullptr);
-    // Running workers are not waited for.
+    // Running workers are not waited for, but no browser of ours may outlive the program.
+    browser::end_all_browsers();
     std::_Exit(5);
 }
 

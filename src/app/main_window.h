@@ -32,6 +32,8 @@ class MainWindow : public QMainWindow {
   private:
     void build_pages();
     void connect_navigation();
+    // The navigation button of the shown page carries current=true for the style sheet.
+    void mark_current_page(int index);
     void build_tray();
     void redirect_console();
     void start_music_refresh();

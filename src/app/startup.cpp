@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "browser/chrome_profile.h"
 #include "core/config.h"
 #include "core/db.h"
 #include "core/error.h"
+#include "core/instance_lock.h"
 #include "core/log.h"
+#include "core/protection_check.h"
 #include "main_window.h"
 #include "platforms/jobs.h"
 #include "widgets/factories.h"
@@ -32,19 +35,53 @@ int report_startup_failure(const std::exception& failure, bool log_ready, int ar
     return 1;
 }
 
+// Told before the store is touched: the running copy owns it.
+int report_already_running(int argc, char** argv) {
+    const QString text = QStringLiteral("程序已经在运行，请勿重复打开。");
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::unique_ptr<QApplication> own_app;
+    if (!QApplication::instance()) own_app = std::make_unique<QApplication>(argc, argv);
+    msg_warning(nullptr, text, config::WINDOW_TITLE);
+    return 1;
+}
+
+QString lost_secret_line(const core::LostSecret& lost) {
+    const QString what = lost.password && lost.login ? QStringLiteral("密码和登录")
+                         : lost.password             ? QStringLiteral("密码")
+                                                     : QStringLiteral("登录");
+    const QString platform = config::platform_name(lost.platform_tag);
+    return QStringLiteral("%1 / %2 / %3：%4")
+        .arg(lost.group_name, platform.isEmpty() ? lost.platform_tag : platform, lost.username, what);
+}
+
+// Once per changed key: which saved passwords and logins must be given again.
+void tell_lost_secrets(const std::vector<core::LostSecret>& lost) {
+    if (lost.empty()) return;
+    QStringList lines{
+        QStringLiteral("数据保护密钥已更换，以下账号保存的密码或登录无法再读取，请重新输入密码或重新授权：")};
+    for (const core::LostSecret& secret : lost) lines << lost_secret_line(secret);
+    logger::warning(lines.join(QLatin1Char('\n')));
+    msg_warning(nullptr, lines.join(QLatin1Char('\n')), config::WINDOW_TITLE);
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
     bool log_ready = false;
     std::unique_ptr<QApplication> app;
     std::unique_ptr<MainWindow> window;
+    const core::InstanceLock instance(config::app_path() + QStringLiteral("/db.db.lock"));
+    if (!instance.acquired()) return report_already_running(argc, argv);
     try {
         db::DB::open(config::app_path() + QStringLiteral("/db.db"),
                      config::static_path(QStringLiteral("ins.sql")));
         logger::setup(config::static_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
         log_ready = true;
+        if (const int removed = browser::ChromeProfile::remove_stale_profiles())
+            logger::info(QStringLiteral("removed %1 browser profiles left by an earlier run").arg(removed));
         if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
         qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
+        tell_lost_secrets(core::check_protection_key());
         config::work_ready();
         platforms::register_all_platforms();
         window = std::make_unique<MainWindow>();

@@ -3,15 +3,19 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "live_browsers.h"
 #include "webdriver_error.h"
 #include "wire_client.h"
 
@@ -24,7 +28,9 @@ namespace {
 constexpr int kLaunchAttempts = 3;
 constexpr auto kReadyLimit = std::chrono::seconds(20);
 constexpr auto kReadyInterval = std::chrono::milliseconds(20);
-constexpr auto kStopLimit = std::chrono::seconds(5);
+constexpr int kGuardPollMs = 200;
+// After the kill, the guard gives the tree this long to be reaped before it gives up on stragglers.
+constexpr unsigned kGuardReapSeconds = 5;
 
 // The kernel picks a port that is free now; chromedriver binds it a moment later, so a lost race is retried.
 int free_loopback_port() {
@@ -41,9 +47,61 @@ int free_loopback_port() {
     return ntohs(address.sin_port);
 }
 
+// From here on the code runs in a child forked from a process with threads: system calls only, no allocation.
+void close_from(unsigned first, unsigned last) {
+    if (first > last || ::close_range(first, last, 0) == 0) return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    for (unsigned fd = first; fd <= last && fd < limit.rlim_cur; ++fd) ::close(static_cast<int>(fd));
+}
+
+[[noreturn]] void exec_chromedriver(pid_t guard, char* const argv[]) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != guard) ::_exit(127);
+    // Its own chatter must not reach the console pane.
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+    close_from(STDERR_FILENO + 1, ~0U);
+    ::execve(argv[0], argv, environ);
+    ::_exit(127);
+}
+
+// Starts chromedriver in a process group of its own and ends that group when the stop pipe closes (our
+// process closed it or died) or when chromedriver ends; then waits for every process of the tree, Chrome's
+// orphans included, since the guard adopts them.
+[[noreturn]] void run_guard(int stop_fd, char* const argv[]) {
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    for (int signal_number : {SIGCHLD, SIGALRM, SIGPIPE, SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal_number, &plain, nullptr);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Hold nothing of our parent's but the stop pipe, or other browsers' stop pipes would never close.
+    close_from(STDERR_FILENO + 1, static_cast<unsigned>(stop_fd) - 1);
+    close_from(static_cast<unsigned>(stop_fd) + 1, ~0U);
+
+    const pid_t guard = ::getpid();
+    const pid_t driver = ::fork();
+    if (driver == 0) exec_chromedriver(guard, argv);
+    if (driver < 0) ::_exit(127);
+    ::setpgid(driver, driver);
+    pollfd stop{stop_fd, POLLIN, 0};
+    while (::poll(&stop, 1, kGuardPollMs) <= 0)
+        if (::waitpid(driver, nullptr, WNOHANG) == driver) break;
+    ::kill(-driver, SIGKILL);
+    ::alarm(kGuardReapSeconds);
+    while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    ::_exit(0);
+}
+
 bool has_exited(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) == pid;
+    return ::waitpid(pid, nullptr, WNOHANG) == pid;
 }
 
 }  // namespace
@@ -67,21 +125,24 @@ std::string ChromedriverProcess::base_url() const {
 }
 
 bool ChromedriverProcess::launch(const std::string& program, int port) {
-    // Its own chatter must not reach the console pane, and it must not hold our descriptors open.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    const std::string port_argument = "--port=" + std::to_string(port);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(port_argument.c_str()), nullptr};
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return false;
-    pid_ = pid;
+    ChromeProfile profile;
+    // Everything the child needs is made before the fork.
+    std::string program_argument = program;
+    std::string port_argument = "--port=" + std::to_string(port);
+    char* const argv[] = {program_argument.data(), port_argument.data(), nullptr};
+    int stop_pipe[2];
+    if (::pipe2(stop_pipe, O_CLOEXEC) != 0) return false;
+    const pid_t guard = ::fork();
+    if (guard == 0) run_guard(stop_pipe[0], argv);
+    ::close(stop_pipe[0]);
+    if (guard < 0) {
+        ::close(stop_pipe[1]);
+        return false;
+    }
+    guard_ = guard;
     port_ = port;
+    profile_path_ = profile.path();
+    LiveBrowsers::add({guard, stop_pipe[1], std::move(profile)});
     return true;
 }
 
@@ -89,8 +150,10 @@ bool ChromedriverProcess::wait_until_ready() {
     WireClient client(base_url());
     const auto deadline = std::chrono::steady_clock::now() + kReadyLimit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (has_exited(pid_)) {
-            pid_ = -1;
+        if (has_exited(guard_)) {
+            // Already waited for: only the pipe and the profile are left to let go.
+            if (std::optional<GuardedBrowser> gone = LiveBrowsers::take(guard_)) ::close(gone->stop_fd);
+            guard_ = -1;
             return false;
         }
         try {
@@ -104,18 +167,9 @@ bool ChromedriverProcess::wait_until_ready() {
 }
 
 void ChromedriverProcess::stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-    while (!has_exited(pid_)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(kReadyInterval);
-    }
-    pid_ = -1;
+    if (guard_ <= 0) return;
+    if (std::optional<GuardedBrowser> browser = LiveBrowsers::take(guard_)) end_browser(std::move(*browser));
+    guard_ = -1;
 }
 
 }  // namespace browser

@@ -1,6 +1,7 @@
 #include "web_driver.h"
 
 #include "chromedriver_process.h"
+#include "left_open_browser.h"
 #include "webdriver_error.h"
 #include "wire_client.h"
 
@@ -20,9 +21,10 @@ std::string element_id(const Json& reference) {
 
 }  // namespace
 
-WebDriver::WebDriver(const std::string& chromedriver_program, const ChromeOptions& options)
+WebDriver::WebDriver(const std::string& chromedriver_program, ChromeOptions options)
     : process_(std::make_unique<ChromedriverProcess>(chromedriver_program)),
       wire_(std::make_unique<WireClient>(process_->base_url())) {
+    options.add_argument(QStringLiteral("--user-data-dir=") + process_->profile_path());
     const Json reply = wire_->post("/session", options.new_session_body());
     session_path_ = "/session/" + reply.value("sessionId", std::string());
     if (session_path_ == "/session/") throw WebDriverError("chromedriver gave no session id");
@@ -105,6 +107,7 @@ void WebDriver::quit() {
     if (open_) {
         open_ = false;
         try {
+            // chromedriver closes Chrome and waits for it before it answers; only then is its group ended.
             wire_->remove(session_path_);
         } catch (const WebDriverError&) {
             // The browser is already gone; chromedriver is ended below either way.
@@ -114,8 +117,9 @@ void WebDriver::quit() {
 }
 
 void WebDriver::detach() {
+    if (!open_) return;
     open_ = false;
-    if (process_) process_->detach();
+    watch_left_open_browser(std::move(process_), std::move(wire_), session_path_);
 }
 
 }  // namespace browser

@@ -24,12 +24,13 @@ struct WindowRect {
     int height = 0;
 };
 
-// One Chrome browser under its own chromedriver. Belongs to the thread that made it; the destructor quits the
-// browser unless it was quit or handed over to the operator with detach().
+// One Chrome browser under its own chromedriver, with a private profile that goes with it. Belongs to the
+// thread that made it; the destructor quits the browser unless it was quit or handed over to the operator
+// with detach().
 class WebDriver {
   public:
     // Starts chromedriver and a new session with the options; throws WebDriverError.
-    WebDriver(const std::string& chromedriver_program, const ChromeOptions& options);
+    WebDriver(const std::string& chromedriver_program, ChromeOptions options);
     ~WebDriver();
     WebDriver(const WebDriver&) = delete;
     WebDriver& operator=(const WebDriver&) = delete;
@@ -59,7 +60,8 @@ class WebDriver {
 
     // Ends the browser and its chromedriver; errors on the way are dropped. Safe to call twice.
     void quit();
-    // Leaves browser and chromedriver running for the operator after this object is gone.
+    // Leaves browser and chromedriver running for the operator after this object is gone; once the operator
+    // closes the browser, its chromedriver ends too. Nothing but destruction may follow.
     void detach();
 
   private:

@@ -10,6 +10,9 @@ void throw_webdriver_error(const std::string& code, const std::string& message, 
     if (code == "javascript error") throw ScriptError(text, where);
     if (code == "no such alert") throw NoSuchAlertError(text, where);
     if (code == "invalid session id") throw InvalidSessionError(text, where);
+    if (code == "stale element reference") throw StaleElementError(text, where);
+    if (code == "unexpected alert open") throw UnexpectedAlertError(text, where);
+    if (code == "invalid selector") throw InvalidSelectorError(text, where);
     throw WebDriverError(text.starts_with(code) ? text : code + ": " + text, where);
 }
 

@@ -39,6 +39,24 @@ class InvalidSessionError : public WebDriverError {
     using WebDriverError::WebDriverError;
 };
 
+// The element was found earlier but the page has since replaced or removed it.
+class StaleElementError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
+// A JavaScript dialog was open when the command came; chromedriver dismissed it.
+class UnexpectedAlertError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
+// The locator is not a valid XPath, so nothing can ever match it.
+class InvalidSelectorError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
 // Throws the error kind that matches a W3C error code ("no such element", "javascript error", ...).
 [[noreturn]] void throw_webdriver_error(const std::string& code, const std::string& message,
                                         std::source_location where = std::source_location::current());

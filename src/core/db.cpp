@@ -9,65 +9,16 @@
 
 #include "error.h"
 #include "platform.h"
+#include "sql_statement.h"
 
 namespace db {
 
 namespace {
 
+// Long enough for another writer's statement to finish, short enough for a click to get its answer.
+constexpr int kBusyTimeoutMs = 5000;
+
 std::unique_ptr<DB> the_db;
-
-[[noreturn]] void fail(sqlite3* handle, const std::string& what) {
-    throw core::Error(what + ": " + (handle ? sqlite3_errmsg(handle) : "no database"));
-}
-
-// One prepared statement with its bound values; finalised on every path.
-class Statement {
-  public:
-    Statement(sqlite3* handle, const char* sql) : handle_(handle) {
-        if (sqlite3_prepare_v2(handle, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail(handle, sql);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(const QString& value) {
-        QByteArray utf8 = value.toUtf8();
-        check(sqlite3_bind_text(stmt_, ++index_, utf8.constData(), static_cast<int>(utf8.size()),
-                                SQLITE_TRANSIENT));
-        return *this;
-    }
-    Statement& bind(qint64 value) {
-        check(sqlite3_bind_int64(stmt_, ++index_, value));
-        return *this;
-    }
-    Statement& bind(int value) { return bind(static_cast<qint64>(value)); }
-
-    // True while a row is available.
-    bool step() {
-        int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        fail(handle_, sqlite3_sql(stmt_));
-    }
-    void run() {
-        while (step()) {
-        }
-    }
-
-    QString text(int column) const {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(stmt_, column)) : QString();
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-  private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) fail(handle_, "bind");
-    }
-    sqlite3* handle_;
-    sqlite3_stmt* stmt_ = nullptr;
-    int index_ = 0;
-};
 
 // Each call holds the store's lock for its statement, its fetch and its commit (autocommit).
 template <typename Fn>
@@ -77,24 +28,45 @@ auto locked(Fn&& fn) {
     return fn(store.handle());
 }
 
+// Several statements written together or not at all. IMMEDIATE takes the write lock before the first
+// statement, so a writer in another process is waited for instead of failing between the statements.
+template <typename Fn>
+void in_transaction(Fn&& fn) {
+    locked([&](sqlite3* h) {
+        execute(h, "BEGIN IMMEDIATE");
+        try {
+            fn(h);
+            execute(h, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    });
+}
+
 QString protect_password(const QString& password) {
     if (password.isEmpty()) return {};
     return QString::fromLatin1(platform::protect(password.toUtf8()).toBase64());
 }
 
-QString unprotect_password(const QString& stored) {
-    if (stored.isEmpty()) return {};
-    return QString::fromUtf8(platform::unprotect(QByteArray::fromBase64(stored.toLatin1())));
+// The clear password, or nothing when this user's key cannot open the stored one.
+std::optional<QString> unprotect_password(const QString& stored) {
+    if (stored.isEmpty()) return QString();
+    try {
+        return QString::fromUtf8(platform::unprotect(QByteArray::fromBase64(stored.toLatin1())));
+    } catch (const core::Error&) {
+        return std::nullopt;
+    }
 }
 
 void run_schema(sqlite3* handle, const QString& schema_path) {
     QFile schema(schema_path);
     if (!schema.open(QIODevice::ReadOnly))
         throw core::Error("cannot read schema script " + schema_path.toStdString());
-    QByteArray script = schema.readAll();
+    const QByteArray script = schema.readAll();
     char* message = nullptr;
     if (sqlite3_exec(handle, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "unknown error";
+        const std::string text = message ? message : "unknown error";
         sqlite3_free(message);
         throw core::Error("schema script failed: " + text);
     }
@@ -109,6 +81,7 @@ sqlite3* open_file(const QString& path) {
         sqlite3_close(handle);
         throw core::Error("cannot open database " + path.toStdString() + ": " + text);
     }
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     return handle;
 }
 
@@ -132,11 +105,27 @@ void create_database(const QString& db_path, const QString& schema_path) {
     }
 }
 
-AccountRecord account_from_row(const Statement& row) {
+// Readers no longer wait for a writer, and a writer waits for another instead of failing at once.
+// The key fingerprint table is the program's own bookkeeping, also added to databases made before it.
+void prepare_connection(sqlite3* handle) {
+    execute(handle, "PRAGMA journal_mode=WAL");
+    execute(handle,
+            "CREATE TABLE IF NOT EXISTS protection_key ("
+            "id INTEGER PRIMARY KEY CHECK (id = 1), fingerprint TEXT NOT NULL)");
+}
+
+constexpr const char* kAccountColumns =
+    "SELECT a.id, a.username, a.password, a.upload_num, a.upload_timeout, a.keywords, a.catename, "
+    "a.sub_catename, a.is_original, a.is_open, a.cookie_expired_at, a.is_set_keywords, a.gid, "
+    "a.platform_tag ";
+
+AccountRecord account_from_row(const SqlStatement& row) {
     AccountRecord record;
     record.id = row.integer(0);
     record.username = row.text(1);
-    record.password = unprotect_password(row.text(2));
+    const std::optional<QString> password = unprotect_password(row.text(2));
+    record.password = password.value_or(QString());
+    record.password_lost = !password;
     record.upload_num = row.integer(3);
     record.upload_timeout = row.integer(4);
     record.keywords = row.text(5);
@@ -154,7 +143,14 @@ AccountRecord account_from_row(const Statement& row) {
 
 void DB::open(const QString& db_path, const QString& schema_path) {
     if (!QFile::exists(db_path)) create_database(db_path, schema_path);
-    the_db.reset(new DB(open_file(db_path)));
+    sqlite3* handle = open_file(db_path);
+    try {
+        prepare_connection(handle);
+    } catch (...) {
+        sqlite3_close(handle);
+        throw;
+    }
+    the_db.reset(new DB(handle));
 }
 
 DB& DB::instance() {
@@ -172,9 +168,9 @@ DB::~DB() {
 
 void video_insert(const VideoItem& item) {
     locked([&](sqlite3* h) {
-        Statement(h,
-                  "INSERT INTO video (video_title, video_desc, image_path, video_path, original, keys) "
-                  "VALUES (?, ?, ?, ?, ?, ?)")
+        SqlStatement(h,
+                     "INSERT INTO video (video_title, video_desc, image_path, video_path, original, keys) "
+                     "VALUES (?, ?, ?, ?, ?, ?)")
             .bind(item.video_title)
             .bind(item.video_desc)
             .bind(item.image_path)
@@ -186,14 +182,14 @@ void video_insert(const VideoItem& item) {
 }
 
 void video_delete(qint64 id) {
-    locked([&](sqlite3* h) { Statement(h, "DELETE FROM video WHERE id = ?").bind(id).run(); });
+    locked([&](sqlite3* h) { SqlStatement(h, "DELETE FROM video WHERE id = ?").bind(id).run(); });
 }
 
 std::vector<VideoItem> video_list() {
     return locked([](sqlite3* h) {
-        Statement rows(h,
-                       "SELECT id, video_title, video_desc, image_path, video_path, original, keys "
-                       "FROM video ORDER BY id DESC LIMIT 100");
+        SqlStatement rows(h,
+                          "SELECT id, video_title, video_desc, image_path, video_path, original, keys "
+                          "FROM video ORDER BY id DESC LIMIT 100");
         std::vector<VideoItem> items;
         while (rows.step()) {
             VideoItem item;
@@ -212,7 +208,7 @@ std::vector<VideoItem> video_list() {
 
 SettingsMap setting_common_select() {
     return locked([](sqlite3* h) {
-        Statement rows(h, "SELECT * FROM setting");
+        SqlStatement rows(h, "SELECT * FROM setting");
         SettingsMap settings;
         while (rows.step()) settings[rows.text(1)] = rows.text(2);
         return settings;
@@ -221,16 +217,13 @@ SettingsMap setting_common_select() {
 
 bool setting_common_update(const SettingsList& settings) {
     for (const auto& [key, value] : settings) {
-        bool exists = locked([&](sqlite3* h) {
-            Statement row(h, "SELECT id FROM setting WHERE key = ?");
+        in_transaction([&](sqlite3* h) {
+            SqlStatement row(h, "SELECT id FROM setting WHERE key = ?");
             row.bind(key);
-            return row.step();
-        });
-        locked([&](sqlite3* h) {
-            if (exists)
-                Statement(h, "UPDATE setting SET value = ? WHERE key = ?").bind(value).bind(key).run();
+            if (row.step())
+                SqlStatement(h, "UPDATE setting SET value = ? WHERE key = ?").bind(value).bind(key).run();
             else
-                Statement(h, "INSERT INTO setting (key, value) VALUES (?, ?)").bind(key).bind(value).run();
+                SqlStatement(h, "INSERT INTO setting (key, value) VALUES (?, ?)").bind(key).bind(value).run();
         });
     }
     return true;
@@ -238,12 +231,9 @@ bool setting_common_update(const SettingsList& settings) {
 
 AccountMap setting_account_select(qint64 gid, std::optional<int> is_open) {
     return locked([&](sqlite3* h) {
-        const char* columns =
-            "SELECT id, username, password, upload_num, upload_timeout, keywords, catename, sub_catename, "
-            "is_original, is_open, cookie_expired_at, is_set_keywords, gid, platform_tag FROM account ";
-        std::string sql =
-            std::string(columns) + (is_open ? "WHERE gid = ? AND is_open = ?" : "WHERE gid = ?");
-        Statement rows(h, sql.c_str());
+        const std::string sql = std::string(kAccountColumns) + "FROM account a " +
+                                (is_open ? "WHERE a.gid = ? AND a.is_open = ?" : "WHERE a.gid = ?");
+        SqlStatement rows(h, sql.c_str());
         rows.bind(gid);
         if (is_open) rows.bind(*is_open);
         AccountMap accounts;
@@ -252,36 +242,48 @@ AccountMap setting_account_select(qint64 gid, std::optional<int> is_open) {
     });
 }
 
+std::vector<AccountEntry> account_select_all() {
+    return locked([](sqlite3* h) {
+        const std::string sql = std::string(kAccountColumns) +
+                                ", g.name FROM account a LEFT JOIN account_group g ON g.id = a.gid "
+                                "ORDER BY a.gid, a.id";
+        SqlStatement rows(h, sql.c_str());
+        std::vector<AccountEntry> entries;
+        while (rows.step()) entries.push_back({rows.text(13), rows.text(14), account_from_row(rows)});
+        return entries;
+    });
+}
+
 bool setting_account_update(const std::vector<AccountItem>& items) {
-    for (const AccountItem& item : items) {
-        const QString password = protect_password(item.password);
-        std::optional<qint64> id = locked([&](sqlite3* h) -> std::optional<qint64> {
-            Statement row(h, "SELECT id FROM account WHERE platform_tag = ? AND gid = ?");
+    // Protected before the transaction: the write lock is held only for the statements.
+    std::vector<QString> passwords;
+    for (const AccountItem& item : items) passwords.push_back(protect_password(item.password));
+    in_transaction([&](sqlite3* h) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const AccountItem& item = items[i];
+            SqlStatement row(h, "SELECT id FROM account WHERE platform_tag = ? AND gid = ?");
             row.bind(item.platform_tag).bind(item.gid);
-            if (row.step()) return row.integer(0);
-            return std::nullopt;
-        });
-        locked([&](sqlite3* h) {
-            if (id) {
-                Statement(h,
-                          "UPDATE account SET password = ?, catename = ?, sub_catename = ?, is_original = ?, "
-                          "is_open = ?, username = ?, is_set_keywords = ? WHERE id = ?")
-                    .bind(password)
+            if (row.step()) {
+                SqlStatement(
+                    h,
+                    "UPDATE account SET password = ?, catename = ?, sub_catename = ?, is_original = ?, "
+                    "is_open = ?, username = ?, is_set_keywords = ? WHERE id = ?")
+                    .bind(passwords[i])
                     .bind(item.catename)
                     .bind(item.sub_catename)
                     .bind(item.is_original)
                     .bind(item.is_open)
                     .bind(item.username)
                     .bind(item.is_set_keywords)
-                    .bind(*id)
+                    .bind(row.integer(0))
                     .run();
             } else {
-                Statement(h,
-                          "INSERT INTO account (platform_tag, username, password, catename, sub_catename, "
-                          "is_original, is_open, gid, is_set_keywords) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                SqlStatement(h,
+                             "INSERT INTO account (platform_tag, username, password, catename, sub_catename, "
+                             "is_original, is_open, gid, is_set_keywords) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                     .bind(item.platform_tag)
                     .bind(item.username)
-                    .bind(password)
+                    .bind(passwords[i])
                     .bind(item.catename)
                     .bind(item.sub_catename)
                     .bind(item.is_original)
@@ -290,8 +292,8 @@ bool setting_account_update(const std::vector<AccountItem>& items) {
                     .bind(item.is_set_keywords)
                     .run();
             }
-        });
-    }
+        }
+    });
     return true;
 }
 
@@ -299,16 +301,23 @@ void setting_account_update_cookie_expired_time(qint64 account_id, double days) 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 expires = now + static_cast<qint64>(std::llround(days * 24 * 3600));
     locked([&](sqlite3* h) {
-        Statement(h, "UPDATE account SET cookie_expired_at = ? WHERE id = ?")
+        SqlStatement(h, "UPDATE account SET cookie_expired_at = ? WHERE id = ?")
             .bind(expires)
             .bind(account_id)
             .run();
     });
 }
 
+void account_cookie_expired_reset(const std::vector<qint64>& account_ids) {
+    in_transaction([&](sqlite3* h) {
+        for (qint64 id : account_ids)
+            SqlStatement(h, "UPDATE account SET cookie_expired_at = 0 WHERE id = ?").bind(id).run();
+    });
+}
+
 std::vector<GroupRecord> account_group_select() {
     return locked([](sqlite3* h) {
-        Statement rows(h, "SELECT id, name FROM account_group");
+        SqlStatement rows(h, "SELECT id, name FROM account_group");
         std::vector<GroupRecord> groups;
         while (rows.step()) groups.push_back({rows.integer(0), rows.text(1)});
         return groups;
@@ -316,12 +325,33 @@ std::vector<GroupRecord> account_group_select() {
 }
 
 void account_group_create(const QString& name) {
-    locked([&](sqlite3* h) { Statement(h, "INSERT INTO account_group (name) VALUES (?)").bind(name).run(); });
+    locked(
+        [&](sqlite3* h) { SqlStatement(h, "INSERT INTO account_group (name) VALUES (?)").bind(name).run(); });
 }
 
 void account_group_delete(qint64 id) {
-    locked([&](sqlite3* h) { Statement(h, "DELETE FROM account_group WHERE id = ?").bind(id).run(); });
-    locked([&](sqlite3* h) { Statement(h, "DELETE FROM account WHERE gid = ?").bind(id).run(); });
+    in_transaction([&](sqlite3* h) {
+        SqlStatement(h, "DELETE FROM account_group WHERE id = ?").bind(id).run();
+        SqlStatement(h, "DELETE FROM account WHERE gid = ?").bind(id).run();
+    });
+}
+
+std::optional<QString> protection_fingerprint_select() {
+    return locked([](sqlite3* h) -> std::optional<QString> {
+        SqlStatement row(h, "SELECT fingerprint FROM protection_key WHERE id = 1");
+        if (row.step()) return row.text(0);
+        return std::nullopt;
+    });
+}
+
+void protection_fingerprint_update(const QString& fingerprint) {
+    locked([&](sqlite3* h) {
+        SqlStatement(h,
+                     "INSERT INTO protection_key (id, fingerprint) VALUES (1, ?) "
+                     "ON CONFLICT (id) DO UPDATE SET fingerprint = excluded.fingerprint")
+            .bind(fingerprint)
+            .run();
+    });
 }
 
 namespace {
@@ -329,7 +359,7 @@ namespace {
 constexpr const char* kMusicColumns =
     "SELECT music_id, music_name, music_third_url, music_logo, music_path, music_duration FROM music";
 
-MusicRecord music_from_row(const Statement& row) {
+MusicRecord music_from_row(const SqlStatement& row) {
     return {row.integer(0), row.text(1), row.text(2), row.text(3), row.text(4), row.integer(5)};
 }
 
@@ -337,7 +367,7 @@ MusicRecord music_from_row(const Statement& row) {
 
 std::vector<MusicRecord> db_music_datalist() {
     return locked([](sqlite3* h) {
-        Statement rows(h, kMusicColumns);
+        SqlStatement rows(h, kMusicColumns);
         std::vector<MusicRecord> records;
         while (rows.step()) records.push_back(music_from_row(rows));
         return records;
@@ -346,7 +376,7 @@ std::vector<MusicRecord> db_music_datalist() {
 
 std::optional<MusicRecord> db_music_find(qint64 music_id) {
     return locked([&](sqlite3* h) -> std::optional<MusicRecord> {
-        Statement row(h, (std::string(kMusicColumns) + " WHERE music_id = ?").c_str());
+        SqlStatement row(h, (std::string(kMusicColumns) + " WHERE music_id = ?").c_str());
         row.bind(music_id);
         if (row.step()) return music_from_row(row);
         return std::nullopt;
@@ -355,10 +385,11 @@ std::optional<MusicRecord> db_music_find(qint64 music_id) {
 
 void db_music_update(const std::vector<MusicRecord>& records) {
     for (const MusicRecord& record : records) {
-        bool exists = db_music_find(record.music_id).has_value();
-        locked([&](sqlite3* h) {
-            if (exists) {
-                Statement(
+        in_transaction([&](sqlite3* h) {
+            SqlStatement row(h, "SELECT 1 FROM music WHERE music_id = ?");
+            row.bind(record.music_id);
+            if (row.step()) {
+                SqlStatement(
                     h,
                     "UPDATE music SET music_name = ?, music_third_url = ?, music_logo = ?, music_path = ?, "
                     "music_duration = ? WHERE music_id = ?")
@@ -370,9 +401,10 @@ void db_music_update(const std::vector<MusicRecord>& records) {
                     .bind(record.music_id)
                     .run();
             } else {
-                Statement(h,
-                          "INSERT INTO music (music_id, music_name, music_third_url, music_logo, music_path, "
-                          "music_duration) VALUES (?, ?, ?, ?, ?, ?)")
+                SqlStatement(
+                    h,
+                    "INSERT INTO music (music_id, music_name, music_third_url, music_logo, music_path, "
+                    "music_duration) VALUES (?, ?, ?, ?, ?, ?)")
                     .bind(record.music_id)
                     .bind(record.music_name)
                     .bind(record.music_third_url)

@@ -14,7 +14,8 @@ namespace db {
 // The one connection to db.db, shared by every thread and guarded by one lock.
 class DB {
   public:
-    // Opens the database; on a first start creates it from the schema script. Throws core::Error.
+    // Opens the database; on a first start creates it from the schema script. A write waits up to a few
+    // seconds for another writer before it fails. Throws core::Error.
     static void open(const QString& db_path, const QString& schema_path);
     static DB& instance();
     // Closes the connection (tests open another file afterwards).
@@ -42,13 +43,22 @@ bool setting_common_update(const SettingsList& settings);
 
 // Accounts
 AccountMap setting_account_select(qint64 gid, std::optional<int> is_open = std::nullopt);
+// Every account of every group with its tag and group name, by group.
+std::vector<AccountEntry> account_select_all();
+// All items or none: a failure part-way leaves the rows as they were.
 bool setting_account_update(const std::vector<AccountItem>& items);
 void setting_account_update_cookie_expired_time(qint64 account_id, double days = 1);
+// Marks the saved logins of these accounts as expired, so their platforms ask for a new login.
+void account_cookie_expired_reset(const std::vector<qint64>& account_ids);
 
 // Groups
 std::vector<GroupRecord> account_group_select();
 void account_group_create(const QString& name);
 void account_group_delete(qint64 id);
+
+// Fingerprint of the key that protected the stored passwords and cookie files, if one was kept.
+std::optional<QString> protection_fingerprint_select();
+void protection_fingerprint_update(const QString& fingerprint);
 
 // Music catalogue
 std::vector<MusicRecord> db_music_datalist();

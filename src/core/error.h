@@ -11,6 +11,8 @@ class Error : public std::runtime_error {
   public:
     explicit Error(const std::string& message, std::source_location where = std::source_location::current());
     const std::string& trace() const { return trace_; }
+    // Adds text for the log only (a tool's whole output, say) while the message stays one readable line.
+    void add_log_detail(const std::string& text) { trace_ += "\n" + text; }
 
   private:
     std::string trace_;

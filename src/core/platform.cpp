@@ -1,17 +1,24 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sodium.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "error.h"
 
@@ -47,45 +54,95 @@ QString key_path() {
     return base + QStringLiteral("/zadeviv/protection.key");
 }
 
-QByteArray read_or_create_key() {
-    const QString path = key_path();
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        QByteArray key = existing.readAll();
-        if (key.size() != crypto_secretbox_KEYBYTES)
-            throw core::Error("protection key file is damaged: " + path.toStdString());
-        return key;
-    }
-    QDir().mkpath(QFileInfo(path).path());
-    QByteArray key(crypto_secretbox_KEYBYTES, '\0');
-    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
-    // Created with mode 0600 from the start so no other user ever sees the key.
-    int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        QFile raced(path);
-        if (raced.open(QIODevice::ReadOnly)) return raced.readAll();
-        throw core::Error("cannot create protection key file: " + path.toStdString());
-    }
-    bool complete = ::write(fd, key.constData(), static_cast<size_t>(key.size())) == key.size();
-    ::close(fd);
-    if (!complete) throw core::Error("cannot write protection key file: " + path.toStdString());
+// The key in the file, or nothing when there is no file. A file of any other length is not a key.
+std::optional<QByteArray> read_key(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw core::Error("cannot read the protection key file " + path.toStdString() + ": " +
+                          file.errorString().toStdString());
+    const QByteArray key = file.readAll();
+    if (key.size() != crypto_secretbox_KEYBYTES)
+        throw core::Error("the protection key file " + path.toStdString() + " holds " +
+                          std::to_string(key.size()) + " bytes instead of " +
+                          std::to_string(crypto_secretbox_KEYBYTES));
     return key;
 }
 
-const QByteArray& protection_key() {
+// A fresh key is written whole to a private temporary file and linked into place, so the key file is never
+// seen half written and a key made at the same moment by another process is never replaced.
+QByteArray create_key(const QString& path) {
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder)) throw core::Error("cannot create the folder " + folder.toStdString());
+    QByteArray key(crypto_secretbox_KEYBYTES, '\0');
+    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());  // mode 0600
+    if (fd < 0) throw core::Error("cannot create a protection key file in " + folder.toStdString());
+    const bool written =
+        ::write(fd, key.constData(), static_cast<size_t>(key.size())) == key.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    const int linked = written ? ::link(temporary.constData(), QFile::encodeName(path).constData()) : -1;
+    const int link_error = errno;
+    ::unlink(temporary.constData());
+    if (!written) throw core::Error("cannot write the protection key file " + path.toStdString());
+    if (linked != 0) {
+        if (link_error == EEXIST) return *read_key(path);
+        throw core::Error("cannot put the protection key file in place: " + path.toStdString());
+    }
+    return key;
+}
+
+struct CachedKey {
+    std::mutex lock;
+    QString path;
+    QByteArray key;
+};
+
+CachedKey& cached_key() {
+    static CachedKey cache;
+    return cache;
+}
+
+void init_sodium() {
     static std::once_flag once;
-    static QByteArray key;
     std::call_once(once, [] {
         if (sodium_init() < 0) throw core::Error("libsodium cannot be initialised");
-        key = read_or_create_key();
     });
-    return key;
+}
+
+// The key of the current user, read again when asked to; a missing key is made only when allowed.
+QByteArray protection_key(bool reload, bool create_if_missing) {
+    init_sodium();
+    CachedKey& cache = cached_key();
+    std::lock_guard guard(cache.lock);
+    const QString path = key_path();
+    if (!reload && cache.path == path && !cache.key.isEmpty()) return cache.key;
+    std::optional<QByteArray> key = read_key(path);
+    if (!key) {
+        if (!create_if_missing) throw core::Error("there is no protection key " + path.toStdString());
+        key = create_key(path);
+    }
+    cache.path = path;
+    cache.key = *key;
+    return *key;
 }
 
 }  // namespace
 
+QString protection_key_fingerprint() {
+    const QByteArray key = protection_key(true, true);
+    static const QByteArray label = QByteArrayLiteral("zadeviv protection key fingerprint");
+    unsigned char digest[16];
+    crypto_generichash(digest, sizeof(digest), reinterpret_cast<const unsigned char*>(label.constData()),
+                       static_cast<unsigned long long>(label.size()),
+                       reinterpret_cast<const unsigned char*>(key.constData()),
+                       static_cast<size_t>(key.size()));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof(digest)).toHex());
+}
+
 QByteArray protect(const QByteArray& plain) {
-    const QByteArray& key = protection_key();
+    const QByteArray key = protection_key(false, true);
     QByteArray out(kMagicSize + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto* bytes = reinterpret_cast<unsigned char*>(out.data());
     std::memcpy(bytes, kMagic, kMagicSize);
@@ -99,7 +156,7 @@ QByteArray protect(const QByteArray& plain) {
 }
 
 QByteArray unprotect(const QByteArray& protected_bytes) {
-    const QByteArray& key = protection_key();
+    const QByteArray key = protection_key(false, false);
     const qsizetype header = kMagicSize + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (protected_bytes.size() < header || !protected_bytes.startsWith(kMagic))
         throw core::Error("data is not protected by this program");
@@ -117,6 +174,24 @@ QByteArray unprotect(const QByteArray& protected_bytes) {
 
 QString chromedriver_file_name() {
     return QStringLiteral("chromedriver");
+}
+
+void lead_own_process_group(QProcess& process) {
+    process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Our own files, sockets and pipes are none of the child's business.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    });
+}
+
+void kill_process_group(qint64 leader_pid) {
+    if (leader_pid > 0) ::kill(-pid_t(leader_pid), SIGKILL);
+}
+
+QString signal_name(int signal) {
+    const char* name = ::sigabbrev_np(signal);
+    return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signal);
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QProcess;
+
 // Everything that differs between Windows and other systems lives behind these functions.
 namespace platform {
 
@@ -16,11 +18,23 @@ QString drive_part(const QString& windows_path);
 QString data_root(const QString& exe_dir);
 
 // Only this OS user on this machine can turn the protected bytes back into the plain ones.
+// Makes the user's key when there is none yet.
 QByteArray protect(const QByteArray& plain);
-// Throws core::Error when the bytes were not protected by this user here or were altered.
+// Throws core::Error when the bytes were not protected by this user's key here or were altered, or when
+// the user has no key (never made here).
 QByteArray unprotect(const QByteArray& protected_bytes);
+// A text that names the user's protection key without revealing it; reads the key again, making it when
+// missing. Throws core::Error for a key file that is not a key.
+QString protection_key_fingerprint();
 
 // Name of the chromedriver program under static/extensions.
 QString chromedriver_file_name();
+
+// The child that `process` starts leads a process group of its own and is killed when this program dies.
+void lead_own_process_group(QProcess& process);
+// Kills every process of the group led by `leader_pid`.
+void kill_process_group(qint64 leader_pid);
+// Short name of a signal ("SIGKILL"), or its number.
+QString signal_name(int signal);
 
 }  // namespace platform

@@ -11,6 +11,8 @@ struct AccountRecord {
     qint64 id = 0;
     QString username;
     QString password;  // clear text in memory only
+    // The stored password cannot be opened with this user's key; it is loaded empty and must be typed again.
+    bool password_lost = false;
     qint64 upload_num = 0;
     qint64 upload_timeout = 0;
     QString keywords;
@@ -25,6 +27,13 @@ struct AccountRecord {
 
 // Platform tag -> account of one group.
 using AccountMap = std::map<QString, AccountRecord>;
+
+// An account with the keys it is filed under.
+struct AccountEntry {
+    QString platform_tag;
+    QString group_name;
+    AccountRecord account;
+};
 
 // What the account settings dialog writes for one platform of a group.
 struct AccountItem {

@@ -42,10 +42,9 @@ bool first_match_displayed(browser::WebDriver& driver, const QString& locator,
         return true;
     } catch (const browser::NoSuchElementError&) {
         return false;
-    } catch (const browser::WebDriverError& failure) {
+    } catch (const browser::StaleElementError&) {
         // The page replaced the element between lookup and test.
-        if (std::string(failure.what()).starts_with("stale element reference")) return false;
-        throw;
+        return false;
     }
 }
 
@@ -78,7 +77,9 @@ browser::WebElement BaseDriver::find_element_by_xpath(const QString& locator, do
 std::optional<browser::WebElement> BaseDriver::element_exist(const QString& locator) {
     try {
         return driver.find_element(browser::By::XPath, locator);
-    } catch (const std::exception&) {
+    } catch (const browser::NoSuchElementError&) {
+        return std::nullopt;
+    } catch (const browser::InvalidSelectorError&) {
         return std::nullopt;
     }
 }
@@ -104,22 +105,22 @@ void BaseDriver::show_message(const QString& message) {
 }
 
 void BaseDriver::clear_and_type(const QString& locator, const QString& text) {
-    browser::WebElement element = driver.find_element(browser::By::XPath, locator);
-    element.clear();
-    element.send_keys(text);
+    browser::WebElement field = driver.find_element(browser::By::XPath, locator);
+    field.clear();
+    field.send_keys(text);
 }
 
 void BaseDriver::optional_step(const QString& what, const std::function<void()>& step) {
     try {
         step();
     } catch (const std::exception& failure) {
-        logger::debug(what + QStringLiteral(": ") + QString::fromStdString(failure.what()));
+        logger::debug(what + QStringLiteral(" skipped: ") + QString::fromUtf8(failure.what()));
     }
 }
 
 void BaseDriver::click_by_script(const QString& locator) {
     browser::WebElement element = driver.find_element(browser::By::XPath, locator);
-    driver.execute_script(QStringLiteral("arguments[0].click();"),
+    driver.execute_script(QStringLiteral("arguments[0].click()"),
                           browser::Json::array({element.reference()}));
 }
 
@@ -128,12 +129,16 @@ void BaseDriver::upload_file(const QString& locator, const QString& path) {
 }
 
 QString BaseDriver::xpath_literal(const QString& text) {
-    if (!text.contains(QLatin1Char('"'))) return QLatin1Char('"') + text + QLatin1Char('"');
     if (!text.contains(QLatin1Char('\''))) return QLatin1Char('\'') + text + QLatin1Char('\'');
-    QStringList parts;
-    for (const QString& piece : text.split(QLatin1Char('"')))
-        parts << QLatin1Char('"') + piece + QLatin1Char('"');
-    return QStringLiteral("concat(") + parts.join(QStringLiteral(", '\"', ")) + QLatin1Char(')');
+    if (!text.contains(QLatin1Char('"'))) return QLatin1Char('"') + text + QLatin1Char('"');
+    // XPath 1.0 has no escape inside a literal: single quotes travel in double-quoted pieces.
+    QStringList pieces;
+    const QStringList parts = text.split(QLatin1Char('\''));
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        if (index > 0) pieces << QStringLiteral("\"'\"");
+        if (!parts[index].isEmpty()) pieces << QLatin1Char('\'') + parts[index] + QLatin1Char('\'');
+    }
+    return QStringLiteral("concat(") + pieces.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 }  // namespace platforms

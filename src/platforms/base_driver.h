@@ -22,7 +22,8 @@ class BaseDriver {
     // count. Throws browser::TimeoutError when the time runs out. The limit follows core::pause's test scale,
     // so tests that shorten pauses shorten these waits alike.
     browser::WebElement find_element_by_xpath(const QString& locator, double timeout = element_timeout);
-    // One immediate lookup without a visibility test; nothing when it fails for any reason.
+    // One immediate lookup without a visibility test; nothing when no element matches (or the XPath cannot
+    // match anything). Any other failure, such as a dead session or an open alert, goes to the caller.
     std::optional<browser::WebElement> element_exist(const QString& locator);
     // Replays domain, name, value, path, httpOnly and secure of each saved cookie after deleting the
     // browser's own. False when there is no file (or nothing in it) and the browser was not touched.
@@ -32,15 +33,18 @@ class BaseDriver {
     // Shows the message in a banner at the top of the page and as a console line.
     void show_message(const QString& message);
 
-    // Immediate lookup, clear, type.
+    // The steps a page script is made of.
+    // Immediate lookup, then the field is emptied and the text typed into it.
     void clear_and_type(const QString& locator, const QString& text);
-    // Runs a step whose failure is logged at debug level and ignored.
+    // Runs a step the page may not need; an error is logged at debug level and the script goes on.
     void optional_step(const QString& what, const std::function<void()>& step);
-    // Immediate lookup, clicked by a script.
+    // Immediate lookup, then a click through the page's own script, for elements that a native click misses.
     void click_by_script(const QString& locator);
-    // Immediate lookup of a file input; chooses the file by its absolute path.
+    // Immediate lookup of a file input, then the file's absolute path typed into it, which chooses the file.
     void upload_file(const QString& locator, const QString& path);
-    // The text as an XPath string literal.
+
+    // The text as an XPath string literal, whatever quotes it holds ("a'b" -> "a'b" in double quotes,
+    // both kinds -> concat(...)), so outside text never changes the shape of a locator.
     static QString xpath_literal(const QString& text);
 
   protected:

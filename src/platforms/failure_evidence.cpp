@@ -10,9 +10,18 @@ namespace platforms {
 
 namespace {
 
+// A logged-in page's source and picture are as private as its cookies: owner only, folder and files.
+QString private_folder() {
+    const QString folder = config::static_path(QStringLiteral("log/failures"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
 QString write_file(const QString& path, const QByteArray& content) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || file.write(content) != content.size())
         return QStringLiteral("cannot be written to ") + path;
     return path;
 }
@@ -36,10 +45,8 @@ QString capture_into(const QString& path, Capture capture) {
 }  // namespace
 
 QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id) {
-    const QString folder = config::static_path(QStringLiteral("log"));
-    QDir().mkpath(folder);
-    const QString stem = folder + QLatin1Char('/') + tag + QLatin1Char('_') + QString::number(account_id) +
-                         QLatin1Char('_') +
+    const QString stem = private_folder() + QLatin1Char('/') + tag + QLatin1Char('_') +
+                         QString::number(account_id) + QLatin1Char('_') +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
     try {
         driver.execute_script(kMaskPasswordsScript);

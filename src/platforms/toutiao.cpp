@@ -51,9 +51,10 @@ void Toutiao::login_auth(qint64 account_id) {
 bool Toutiao::publish_video(const VideoItem& item) {
     driver.get(hosts::url(kHost, kUploadPath));
     core::pause(5);
-    dismiss_open_dialog();
+    optional_step(QStringLiteral("dismissing the upload form's dialog"), [this] { driver.dismiss_alert(); });
     core::pause(1);
-    upload_video(item);
+    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    find_element_by_xpath(QStringLiteral("//span[contains(text(), \"上传成功\")]"), kUploadWait);
     fill_texts(item);
     choose_cover(item);
     confirm_cover();
@@ -66,35 +67,17 @@ bool Toutiao::publish_video(const VideoItem& item) {
     return true;
 }
 
-void Toutiao::dismiss_open_dialog() {
-    try {
-        driver.dismiss_alert();
-    } catch (const std::exception&) {
-        // Most visits open no dialog.
-    }
-}
-
-void Toutiao::upload_video(const VideoItem& item) {
-    driver.find_element(browser::By::XPath, QStringLiteral("//input[@type=\"file\"]"))
-        .send_keys(item.video_path);
-    find_element_by_xpath(QStringLiteral("//span[contains(text(), \"上传成功\")]"), kUploadWait);
+void Toutiao::replace_text(const QString& locator, const QString& text) {
+    // Cleared twice: the page fills the title from the file name a moment after the upload.
+    driver.find_element(browser::By::XPath, locator).clear();
+    core::pause(1);
+    clear_and_type(locator, text);
 }
 
 void Toutiao::fill_texts(const VideoItem& item) {
-    // Cleared twice: the page fills the title from the file name a moment after the upload.
-    browser::WebElement title = driver.find_element(
-        browser::By::XPath, QStringLiteral("//div[@class=\"article-title-wrap\"]//input"));
-    title.clear();
+    replace_text(QStringLiteral("//div[@class=\"article-title-wrap\"]//input"), item.video_title);
     core::pause(1);
-    title.clear();
-    title.send_keys(item.video_title);
-    core::pause(1);
-    browser::WebElement abstract = driver.find_element(
-        browser::By::XPath, QStringLiteral("//textarea[@class=\"byte-textarea abstract\"]"));
-    abstract.clear();
-    core::pause(1);
-    abstract.clear();
-    abstract.send_keys(item.video_desc);
+    replace_text(QStringLiteral("//textarea[@class=\"byte-textarea abstract\"]"), item.video_desc);
     core::pause(1);
 }
 
@@ -104,11 +87,8 @@ void Toutiao::choose_cover(const VideoItem& item) {
     core::pause(1);
     driver.find_element(browser::By::XPath, QStringLiteral("//li[contains(text(), \"本地上传\")]")).click();
     core::pause(1);
-    driver
-        .find_element(
-            browser::By::XPath,
-            QStringLiteral("//input[@accept=\"image/jpg,image/jpeg,image/png,image/x-png,image/webp\"]"))
-        .send_keys(item.image_path);
+    upload_file(QStringLiteral("//input[@accept=\"image/jpg,image/jpeg,image/png,image/x-png,image/webp\"]"),
+                item.image_path);
     core::pause(5);
 }
 
@@ -140,16 +120,14 @@ void Toutiao::submit() {
     driver.execute_script(QStringLiteral("$(\".submit\").trigger(\"click\");"));
     core::pause(3);
     // The resolution dialog shows only for some videos; without it the block ends at its first error.
-    try {
+    optional_step(QStringLiteral("second submit after the resolution dialog"), [this] {
         core::pause(3);
         driver.execute_script(
             QStringLiteral("$(\".resolution-modal-footer .cancel-btn\").trigger(\"click\");"));
         core::pause(3);
         driver.execute_script(QStringLiteral("$(\".submit\").trigger(\"click\");"));
         core::pause(3);
-    } catch (const std::exception&) {
-        // Nothing to report: the first submit already went out.
-    }
+    });
 }
 
 }  // namespace platforms

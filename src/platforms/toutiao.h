@@ -24,8 +24,7 @@ class Toutiao : public BaseDriver {
     const AccountRecord account;
 
   private:
-    void dismiss_open_dialog();
-    void upload_video(const VideoItem& item);
+    void replace_text(const QString& locator, const QString& text);
     void fill_texts(const VideoItem& item);
     void choose_cover(const VideoItem& item);
     void confirm_cover();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/error.h"
-#include "process_run.h"
+#include "tool_run.h"
 
 namespace video {
 
@@ -62,6 +62,7 @@ class GraphBuilder {
   private:
     bool composing() const { return in_.header || in_.tailer; }
     int add_input(const QString& path);
+    int add_image_input(const QString& path);
     int scaled_width(int width, int height) const;
     void plan_cut();
     void plan_canvas();
@@ -103,6 +104,13 @@ GraphBuilder::GraphBuilder(const ChainInputs& inputs)
 int GraphBuilder::add_input(const QString& path) {
     input_arguments_ << QStringLiteral("-i") << local_file_url(path);
     return input_count_++;
+}
+
+// Read as one stream of bytes, a name holding "%" is never a numbered sequence, and the kind of picture
+// comes from its content, not from its name.
+int GraphBuilder::add_image_input(const QString& path) {
+    input_arguments_ << QStringLiteral("-f") << QStringLiteral("image2pipe");
+    return add_input(path);
 }
 
 int GraphBuilder::scaled_width(int width, int height) const {
@@ -169,7 +177,7 @@ QString GraphBuilder::main_video() {
     if (opt_.mirrorx) filters << QStringLiteral("hflip");
     QString inputs = QStringLiteral("[0:%1]").arg(src_.video_index);
     if (!in_.watermark_path.isEmpty()) {
-        const int image = add_input(in_.watermark_path);
+        const int image = add_image_input(in_.watermark_path);
         graph_ << chain(inputs, filters, QStringLiteral("[vcut]"));
         inputs = QStringLiteral("[vcut][%1:v:0]").arg(image);
         filters = {overlay_filter(in_.watermark_pos)};

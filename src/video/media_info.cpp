@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/error.h"
-#include "process_run.h"
+#include "tool_run.h"
 
 namespace video {
 
@@ -67,10 +67,10 @@ MediaInfo parse_probe(const nlohmann::json& probe) {
 
 MediaInfo probe_media(const QString& path) {
     const QByteArray output =
-        run_program(QStringLiteral("ffprobe"),
-                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                     QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                     local_file_url(path)});
+        run_tool(QStringLiteral("ffprobe"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                  QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+                  local_file_url(path)});
     const nlohmann::json probe = nlohmann::json::parse(output.toStdString(), nullptr, false);
     if (probe.is_discarded()) throw core::Error("ffprobe gave no readable facts for " + path.toStdString());
     return parse_probe(probe);

@@ -11,7 +11,7 @@ QStringList batch_output_paths(const QString& folder, const QStringList& titles)
     for (const QString& title : titles) {
         QString name = title;
         for (int copy = 2; taken.contains(name.toLower()); ++copy)
-            name = QStringLiteral("%1_%2").arg(title).arg(copy);
+            name = title + QStringLiteral("_") + QString::number(copy);
         taken.insert(name.toLower());
         paths << folder + QLatin1Char('/') + name + QStringLiteral(".mp4");
     }

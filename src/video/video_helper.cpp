@@ -3,14 +3,17 @@
 #include <QFileInfo>
 
 #include "core/error.h"
+#include "core/process_runner.h"
 #include "filter_graph.h"
 #include "frame_bar.h"
 #include "music_file.h"
-#include "process_run.h"
+#include "tool_errors.h"
 
 namespace video {
 
 namespace {
+
+constexpr std::chrono::minutes kEncoderStall{2};
 
 bool usable_file(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -63,8 +66,16 @@ void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video
 
     const EncodeJob job = build_encode_job(inputs, dst_video_filename);
     FrameBar bar(logger, job.total_frames);
-    run_program_lines(QStringLiteral("ffmpeg"), job.arguments,
-                      [&bar](const QString& line) { bar.feed(line); });
+    ToolErrors errors;
+    core::ProcessSpec spec;
+    spec.program = QStringLiteral("ffmpeg");
+    spec.arguments = job.arguments;
+    spec.on_stdout_line = [&bar](const QString& line) { bar.feed(line); };
+    spec.on_stderr_line = [&errors](const QString& line) { errors.add(line); };
+    // Progress comes twice a second while frames flow; a long silence is a hung encoder.
+    spec.stall_limit = kEncoderStall;
+    const core::ProcessResult result = core::ProcessRunner(std::move(spec)).run();
+    if (!result.ok()) throw errors.failure(QStringLiteral("ffmpeg"), result.describe());
     bar.finish();
 }
 

@@ -1,10 +1,13 @@
 #include "publish_page.h"
 
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QTableWidgetItem>
 
+#include "character_limit.h"
 #include "cookie_auth_manage.h"
 #include "core/db.h"
 #include "factories.h"
@@ -15,6 +18,7 @@
 VideoPublishWidget::VideoPublishWidget(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui_VideoPublishWidget>()) {
     ui_->setupUi(this);
+    CharacterLimit::apply_to(this);
     setWindowTitle(QStringLiteral("视频发布"));
     const SettingsMap settings = db::setting_common_select();
     if (auto found = settings.find(QStringLiteral("zadeviv_data")); found != settings.end())
@@ -25,6 +29,7 @@ VideoPublishWidget::VideoPublishWidget(QWidget* parent)
             &VideoPublishWidget::choose_imagepath);
     connect(ui_->pushButton_insert, &QPushButton::clicked, this, &VideoPublishWidget::insert_tasklist);
     connect(ui_->pushButton_publish_task, &QPushButton::clicked, this, &VideoPublishWidget::publish_tasklist);
+    connect(ui_->comboBox_groups, &QComboBox::currentTextChanged, ui_->comboBox_groups, &QWidget::setToolTip);
 }
 
 VideoPublishWidget::~VideoPublishWidget() = default;
@@ -145,8 +150,19 @@ void VideoPublishWidget::task_delete(int row) {
 void VideoPublishWidget::reload_groups() {
     groups_ = db::account_group_select();
     ui_->comboBox_groups->clear();
-    for (const GroupRecord& group : groups_) ui_->comboBox_groups->addItem(group.name, group.id);
+    for (const GroupRecord& group : groups_) {
+        ui_->comboBox_groups->addItem(group.name, group.id);
+        ui_->comboBox_groups->setItemData(ui_->comboBox_groups->count() - 1, group.name, Qt::ToolTipRole);
+    }
     if (!groups_.empty()) ui_->comboBox_groups->setCurrentIndex(0);
+    fit_group_list();
+}
+
+void VideoPublishWidget::fit_group_list() {
+    // The choice itself is only 69 pixels wide; its list opens wide enough for the longest name.
+    QAbstractItemView* list = ui_->comboBox_groups->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width());
 }
 
 void VideoPublishWidget::publish_tasklist() {

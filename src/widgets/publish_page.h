@@ -34,6 +34,7 @@ class VideoPublishWidget : public QWidget {
     QWidget* remove_cell(int row);
     void task_delete(int row);
     void reload_groups();
+    void fit_group_list();
     void publish_tasklist();
     void clear_form();
 

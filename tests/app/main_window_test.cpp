@@ -4,7 +4,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -12,12 +16,18 @@
 #include <cstdio>
 #include <thread>
 
+#include "browser/chrome_profile.h"
+#include "browser/webdriver_factory.h"
+#include "core/config.h"
 #include "core/console.h"
 #include "core/db.h"
+#include "sites/browser_processes.h"
 #include "support/app_dir.h"
+#include "support/child_mode.h"
 #include "support/loopback_server.h"
 #include "support/qt_helpers.h"
 #include "ui_MainWindow.h"
+#include "widgets/read_qss.h"
 
 using test_support::TestAppDir;
 
@@ -26,6 +36,20 @@ namespace {
 QString pane_text(MainWindow& window) {
     return window.form()->textEdit_console->toPlainText();
 }
+
+// In the executable folder given as argument: the window, one browser, then "退出程序".
+const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QStringList& arguments) {
+    const QString dir = arguments.value(0);
+    config::set_app_path_for_tests(dir);
+    qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
+    db::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
+    MainWindow window;
+    window.show();
+    std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
+    if (!driver) return 1;
+    window.tray_icon()->contextMenu()->findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
+    return 0;
+});
 
 }  // namespace
 
@@ -57,6 +81,34 @@ TEST(MainWindow, FormPagesAndNavigation) {
     }
 }
 
+TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
+    TestAppDir app;
+    MainWindow window;
+    apply_style_sheet(&window);
+    window.show();
+    Ui_MainWindow* ui = window.form();
+    QPushButton* buttons[] = {ui->button_download, ui->button_video_handle, ui->button_video_publish,
+                              ui->button_setting_account};
+    auto current_buttons = [&] {
+        QStringList names;
+        for (QPushButton* button : buttons)
+            if (button->property("current").toBool()) names << button->objectName();
+        return names;
+    };
+    EXPECT_EQ(current_buttons(), QStringList{"button_download"});
+    const QImage download_current = ui->button_download->grab().toImage();
+    const QImage publish_plain = ui->button_video_publish->grab().toImage();
+
+    ui->button_video_publish->click();
+    EXPECT_EQ(current_buttons(), QStringList{"button_video_publish"});
+    EXPECT_NE(ui->button_download->grab().toImage(), download_current);
+    EXPECT_NE(ui->button_video_publish->grab().toImage(), publish_plain);
+
+    ui->stackedWidget->setCurrentIndex(3);
+    EXPECT_EQ(current_buttons(), QStringList{"button_setting_account"});
+    EXPECT_EQ(ui->button_video_publish->grab().toImage(), publish_plain);
+}
+
 TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
     TestAppDir app;
     MainWindow window;
@@ -82,6 +134,19 @@ TEST(MainWindowDeathTest, QuitFromTheTrayEndsWithStatusFive) {
             window.tray_icon()->contextMenu()->findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
         },
         ::testing::ExitedWithCode(5), "");
+}
+
+TEST(MainWindow, QuitFromTheTrayEndsTheBrowsersItStarted) {
+    TestAppDir app;
+    std::unique_ptr<QProcess> child =
+        test_support::ChildMode::start(QStringLiteral("quit-with-browser"), {app.path()});
+    ASSERT_TRUE(child->waitForStarted());
+    const QString prefix = browser::ChromeProfile::name_prefix(child->processId());
+    ASSERT_TRUE(child->waitForFinished(60000));
+    ASSERT_EQ(child->exitCode(), 5) << "no browser was open when the program quit";
+    // Nothing is waited for: everything is gone by the time the program has exited.
+    EXPECT_TRUE(sites::processes_naming(prefix).empty());
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({prefix + QLatin1Char('*')}, QDir::Dirs).isEmpty());
 }
 
 TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {

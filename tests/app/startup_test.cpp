@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "browser/chrome_profile.h"
 #include "core/config.h"
 #include "core/db.h"
 #include "support/app_dir.h"
@@ -52,9 +54,23 @@ TEST(Startup, ProgramStartedFromAnotherFolderPreparesEverything) {
         ASSERT_TRUE(QFile::copy(test_support::source_dir() + QStringLiteral("/static/") + name,
                                 install.filePath(QStringLiteral("static/") + name)));
 
+    // Browser profiles in the temporary folder: one left by a run that has ended, one of a running copy.
+    const QString temp = install.filePath("tmp");
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 ended_pid = ended.processId();
+    ended.waitForFinished();
+    const QString stale = temp + "/" + browser::ChromeProfile::name_prefix(ended_pid) + "abc";
+    const QString live =
+        temp + "/" + browser::ChromeProfile::name_prefix(QCoreApplication::applicationPid()) + "abc";
+    ASSERT_TRUE(QDir().mkpath(stale + "/Default"));
+    ASSERT_TRUE(QDir().mkpath(live));
+
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", install.filePath("home"));
+    env.insert("TMPDIR", temp);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     QDir().mkpath(install.filePath("home"));
     program.setProcessEnvironment(env);
@@ -72,4 +88,6 @@ TEST(Startup, ProgramStartedFromAnotherFolderPreparesEverything) {
     EXPECT_TRUE(QFile::exists(install.filePath("db.db")));
     EXPECT_TRUE(QDir(install.filePath("static/log")).exists());
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_FALSE(QDir(stale).exists());
+    EXPECT_TRUE(QDir(live).exists());
 }

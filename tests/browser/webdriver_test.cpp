@@ -185,9 +185,10 @@ TEST_F(WebDriverTest, TakesScreenshotAsPng) {
 }
 
 TEST_F(WebDriverTest, ErrorCodesBecomeTypedErrors) {
-    const auto kind = [](const char* code) -> std::string {
+    const auto kind = [](const char* code,
+                         const char* message = "detail\n  (Session info: chrome=1)") -> std::string {
         try {
-            browser::throw_webdriver_error(code, "detail\n  (Session info: chrome=1)");
+            browser::throw_webdriver_error(code, message);
         } catch (const browser::NoSuchElementError&) {
             return "element";
         } catch (const browser::TimeoutError&) {
@@ -198,6 +199,12 @@ TEST_F(WebDriverTest, ErrorCodesBecomeTypedErrors) {
             return "alert";
         } catch (const browser::InvalidSessionError&) {
             return "session";
+        } catch (const browser::StaleElementError&) {
+            return "stale";
+        } catch (const browser::UnexpectedAlertError&) {
+            return "open alert";
+        } catch (const browser::InvalidSelectorError&) {
+            return "selector";
         } catch (const browser::WebDriverError& other) {
             return other.what();
         }
@@ -208,7 +215,14 @@ TEST_F(WebDriverTest, ErrorCodesBecomeTypedErrors) {
     EXPECT_EQ(kind("javascript error"), "script");
     EXPECT_EQ(kind("no such alert"), "alert");
     EXPECT_EQ(kind("invalid session id"), "session");
+    EXPECT_EQ(kind("stale element reference"), "stale");
+    EXPECT_EQ(kind("unexpected alert open"), "open alert");
+    EXPECT_EQ(kind("invalid selector"), "selector");
     EXPECT_EQ(kind("element not interactable"), "element not interactable: detail");
+    // The kind comes from the code alone: a message that names another kind changes nothing.
+    EXPECT_EQ(kind("unknown error", "stale element reference: element is not attached"),
+              "unknown error: stale element reference: element is not attached");
+    EXPECT_EQ(kind("no such element", "unexpected alert open"), "element");
 }
 
 TEST_F(WebDriverTest, MissingChromedriverGivesNullAndThreeConsoleLines) {

@@ -1,13 +1,19 @@
 #include "platforms/base_driver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
+#include <chrono>
+#include <thread>
 
 #include "browser/cookie_file.h"
 #include "browser/webdriver_error.h"
 #include "browser/webdriver_factory.h"
 #include "core/error.h"
+#include "core/log.h"
 #include "core/pause.h"
 #include "core/platform.h"
 #include "sites/qt_print.h"
@@ -26,6 +32,19 @@ const char* const kLookupPage = R"(<!doctype html><html><head><meta charset="utf
 <script>setTimeout(function () { document.getElementById('late').style.display = 'block'; }, 300);</script>
 </body></html>)";
 
+// Texts with every mix of quotes, to be found through quoted XPath literals.
+const char* const kStepsPage = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<i id="plain" title="普通 文本"></i><i id="single" title="it&#39;s"></i><i id="double" title="say &quot;hi&quot;"></i>
+<i id="both" title="&#39;both&#39; &quot;kinds&quot;"></i><i id="doubled" title="a&#39;&#39;b&quot;"></i>
+<i id="empty" title=""></i>
+<input id="name" value="页面预填">
+<div style="position:relative">
+  <button id="covered" onclick="window.clicks = (window.clicks || 0) + 1">点我</button>
+  <div style="position:absolute; top:0; left:0; width:300px; height:60px; background:#fff"></div>
+</div>
+<input type="file" id="file">
+</body></html>)";
+
 // One browser for the file; waits are scaled down with the pauses (30 s default -> 1.5 s).
 class BaseDriverTest : public ::testing::Test {
   protected:
@@ -35,6 +54,9 @@ class BaseDriverTest : public ::testing::Test {
         server = new test_support::LoopbackServer();
         server->server().Get("/lookup", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(kLookupPage, "text/html; charset=utf-8");
+        });
+        server->server().Get("/steps", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(kStepsPage, "text/html; charset=utf-8");
         });
         server->server().Get("/nobody", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"(<svg xmlns="http://www.w3.org/2000/svg"></svg>)", "image/svg+xml");
@@ -96,6 +118,104 @@ TEST_F(BaseDriverTest, ElementExistTestsPresenceOnly) {
     EXPECT_EQ(id_of(*hidden), QStringLiteral("first"));
     EXPECT_FALSE(page->element_exist(QStringLiteral("//table")).has_value());
     EXPECT_FALSE(page->element_exist(QStringLiteral("//[broken")).has_value());
+}
+
+TEST_F(BaseDriverTest, ElementExistLetsEveryFailureButAMissingElementThrough) {
+    driver->execute_script(QStringLiteral("setTimeout(function () { alert('打开的对话框'); }, 0)"));
+    bool alert_reported = false;
+    for (int tries = 0; tries < 50 && !alert_reported; ++tries) {
+        try {
+            page->element_exist(QStringLiteral("//p"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } catch (const browser::UnexpectedAlertError&) {
+            alert_reported = true;
+        }
+    }
+    EXPECT_TRUE(alert_reported);
+
+    // A browser that has gone away is an error, not a missing element.
+    std::unique_ptr<browser::WebDriver> gone = browser::get_webdriver_instance();
+    ASSERT_NE(gone, nullptr);
+    platforms::BaseDriver gone_page(*gone);
+    gone->quit();
+    EXPECT_THROW(gone_page.element_exist(QStringLiteral("//p")), browser::WebDriverError);
+}
+
+TEST_F(BaseDriverTest, XPathLiteralQuotesEveryMixOfQuotes) {
+    driver->get(server->base() + QStringLiteral("/steps"));
+    struct Case {
+        QString text;
+        const char* id;  // nullptr: nothing may match
+    };
+    const Case cases[] = {
+        {QStringLiteral("普通 文本"), "plain"},
+        {QStringLiteral("it's"), "single"},
+        {QStringLiteral("say \"hi\""), "double"},
+        {QStringLiteral("'both' \"kinds\""), "both"},
+        {QStringLiteral("a''b\""), "doubled"},
+        {QString(), "empty"},
+        // Outside text that tries to widen the locator stays one literal.
+        {QStringLiteral("x' or '1'='1"), nullptr},
+        {QStringLiteral("\"] | //i | //*[\""), nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString locator =
+            QStringLiteral("//i[@title=") + platforms::BaseDriver::xpath_literal(c.text) + QLatin1Char(']');
+        const std::optional<browser::WebElement> found = page->element_exist(locator);
+        if (!c.id) {
+            EXPECT_FALSE(found.has_value()) << locator.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(found.has_value()) << locator.toStdString();
+        EXPECT_EQ(id_of(*found), QLatin1String(c.id)) << locator.toStdString();
+    }
+}
+
+TEST_F(BaseDriverTest, StepHelpersTypeClickAndUpload) {
+    driver->get(server->base() + QStringLiteral("/steps"));
+    page->clear_and_type(QStringLiteral("//input[@id=\"name\"]"), QStringLiteral("新标题"));
+    EXPECT_EQ(driver->execute_script(QStringLiteral("return document.getElementById('name').value")),
+              Json("新标题"));
+
+    // The overlay takes a native click; the page's own click reaches the button.
+    const QString covered = QStringLiteral("//button[@id=\"covered\"]");
+    EXPECT_THROW(driver->find_element(browser::By::XPath, covered).click(), browser::WebDriverError);
+    page->click_by_script(covered);
+    EXPECT_EQ(driver->execute_script(QStringLiteral("return window.clicks")), Json(1));
+
+    // A path relative to the working folder reaches the input as the whole path.
+    write_file(app->file(QStringLiteral("cover.png")), "封面字节");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(app->path());
+    page->upload_file(QStringLiteral("//input[@type=\"file\"]"), QStringLiteral("cover.png"));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(driver->execute_script(QStringLiteral(
+                  "var f = document.getElementById('file').files[0]; return [f.name, f.size];")),
+              Json::array({"cover.png", QByteArray("封面字节").size()}));
+
+    for (const QString& missing : {QStringLiteral("//input[@id=\"none\"]"), QStringLiteral("//nav")}) {
+        EXPECT_THROW(page->clear_and_type(missing, QStringLiteral("x")), browser::NoSuchElementError);
+        EXPECT_THROW(page->click_by_script(missing), browser::NoSuchElementError);
+        EXPECT_THROW(page->upload_file(missing, app->file(QStringLiteral("cover.png"))),
+                     browser::NoSuchElementError);
+    }
+}
+
+TEST_F(BaseDriverTest, OptionalStepLogsItsFailureAtDebugLevelAndGoesOn) {
+    QTemporaryFile log_stream;
+    ASSERT_TRUE(log_stream.open());
+    logger::setup(app->file(QStringLiteral("static/log")), log_stream.handle());
+    bool ran = false;
+    page->optional_step(QStringLiteral("没有的对话框"), [&] { driver->dismiss_alert(); });
+    page->optional_step(QStringLiteral("照常"), [&] { ran = true; });
+    logger::setup(app->file(QStringLiteral("static/log")), STDERR_FILENO);
+
+    EXPECT_TRUE(ran);
+    const QString logged = QString::fromUtf8(test_support::read_bytes(log_stream.fileName()));
+    EXPECT_TRUE(logged.contains(QStringLiteral(" - DEBUG - 没有的对话框 skipped: no such alert")))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("照常")));
+    EXPECT_FALSE(QFile::exists(app->file(QStringLiteral("static/log/error"))));
 }
 
 TEST_F(BaseDriverTest, AddCookiesReplaysSixMembersOrLeavesTheBrowserAlone) {

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "browser/cookie_file.h"
@@ -151,8 +152,14 @@ TEST_F(ToutiaoJobTest, FailedItemIsReportedWithEvidenceAndTheNextOnePublishes) {
         QRegularExpression(QStringLiteral("screenshot: (\\S+\\.png); page source: (\\S+\\.html)")).match(log);
     ASSERT_TRUE(named.hasMatch()) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("TimeoutError")));
-    const QString prefix = app.file(QStringLiteral("static/log/toutiao_%1_").arg(account.id));
+    const QString prefix = app.file(QStringLiteral("static/log/failures/toutiao_%1_").arg(account.id));
     EXPECT_TRUE(named.captured(1).startsWith(prefix)) << named.captured(1).toStdString();
+    // A logged-in page is as private as its cookies.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString& path :
+         {app.file(QStringLiteral("static/log/failures")), named.captured(1), named.captured(2)})
+        EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions()) << path.toStdString();
     EXPECT_TRUE(test_support::read_bytes(named.captured(1)).startsWith("\x89PNG"));
     EXPECT_TRUE(
         QString::fromUtf8(test_support::read_bytes(named.captured(2))).contains(QStringLiteral("上传失败")));

@@ -14,8 +14,15 @@ struct DriverProcess {
 std::vector<DriverProcess> chromedriver_processes();
 int chromedriver_children();
 
-// Quits the browsers that were left open for the operator and ends their chromedrivers; gives the address
-// each of those browsers showed.
+// Live (not zombie) processes whose command line holds the text, such as a profile folder.
+std::vector<int> processes_naming(const QString& text);
+// Live processes of the process group.
+std::vector<int> processes_in_group(int group);
+// The process group of a process, or 0 when it is gone.
+int group_of(int pid);
+
+// Ends the browsers that were left open for the operator, chromedrivers and profiles with them; gives the
+// address each of those browsers showed.
 QStringList close_left_open_browsers();
 
 }  // namespace sites

@@ -21,11 +21,14 @@ window.standIn = {
                                  body: JSON.stringify(fields)});
   },
   awaitLogin: function (done) {
-    var timer = setInterval(function () {
-      if (!document.getElementById('xr_message_container')) return;
+    // One request at a time: the next ask waits for the answer to the last, so one login is one request.
+    function ask() {
+      if (!document.getElementById('xr_message_container')) { setTimeout(ask, 50); return; }
       fetch('/api/login', {method: 'POST'}).then(function (reply) { return reply.json(); })
-        .then(function (answer) { if (answer.ok) { clearInterval(timer); done(); } });
-    }, 50);
+        .then(function (answer) { if (answer.ok) done(); else setTimeout(ask, 50); },
+              function () { setTimeout(ask, 50); });
+    }
+    ask();
   },
   whenPrompted: function (done) {
     var timer = setInterval(function () {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "child_mode.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -9,5 +11,6 @@ int main(int argc, char** argv) {
     // Death tests re-run this binary instead of forking a process that already has threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
+    if (const std::optional<int> status = test_support::ChildMode::run_if_asked(argc, argv)) return *status;
     return RUN_ALL_TESTS();
 }

@@ -71,11 +71,11 @@ TEST(FilterGraph, FramesSizeAndSoundOfTheJob) {
 
 TEST(FilterGraph, PathsAreArgumentsThatCannotTurnIntoOptionsOrProtocols) {
     ChainInputs inputs = source_of(320, 240, 8);
-    inputs.source.path = QStringLiteral("-f");
+    inputs.source.path = QStringLiteral("-dump");
     inputs.watermark_path = QStringLiteral("http://host/mark.png");
     inputs.bgm_path = QStringLiteral("/music/a;b[c].mp3");
     const QStringList arguments = video::build_encode_job(inputs, QStringLiteral("-y.mp4")).arguments;
-    for (const QString& path : {QStringLiteral("-f"), QStringLiteral("http://host/mark.png"),
+    for (const QString& path : {QStringLiteral("-dump"), QStringLiteral("http://host/mark.png"),
                                 QStringLiteral("/music/a;b[c].mp3"), QStringLiteral("-y.mp4")}) {
         EXPECT_TRUE(arguments.contains(QStringLiteral("file:") + path)) << path.toStdString();
         EXPECT_FALSE(arguments.contains(path)) << path.toStdString();

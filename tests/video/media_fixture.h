@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "video/media_info.h"
-#include "video/process_run.h"
 #include "video/progress_logger.h"
+#include "video/tool_run.h"
 
 namespace video_test {
 
@@ -21,7 +21,7 @@ inline QByteArray ffmpeg(QStringList arguments) {
     arguments.prepend(QStringLiteral("error"));
     arguments.prepend(QStringLiteral("-loglevel"));
     arguments.prepend(QStringLiteral("-nostdin"));
-    return video::run_program(QStringLiteral("ffmpeg"), arguments);
+    return video::run_tool(QStringLiteral("ffmpeg"), arguments);
 }
 
 // An H.264 clip of `seconds` from a lavfi picture source and, when given, a lavfi sound source.

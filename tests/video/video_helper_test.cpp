@@ -169,6 +169,24 @@ TEST_F(VideoHelperTest, WatermarkSitsFlushInItsCornerOfTheCroppedPictureFromFirs
     }
 }
 
+// A name is a name: never a numbered image sequence, whatever its extension says.
+TEST_F(VideoHelperTest, WatermarkFileIsTheOneNamed) {
+    // The file a sequence pattern "wm%d.png" would take instead.
+    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=lime:s=20x10"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+            path("wm1.png")});
+    for (const QString name : {"wm%d.png", "mark png named.jpg", "mark"}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(path(name));
+        ASSERT_TRUE(QFile::copy(path("mark.png"), path(name)));
+        VideoOptions options;
+        options.watermark_filepath = path(name);
+        const Frame frame = frame_at(run("blue.mp4", options), 0.5);
+        expect_rgb(frame.at(3, 5), {255, 0, 0}, 40, "the named mark");
+        expect_rgb(frame.at(50, 40), {0, 0, 255}, 10, "middle");
+    }
+}
+
 TEST_F(VideoHelperTest, OutputSizeAndFrameRate) {
     struct Case {
         const char* name;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QWidget>
+#include <functional>
 
 #include "core/config.h"
 #include "core/error.h"
@@ -39,6 +43,70 @@ TEST(StyleSheet, ClassesLookDifferentUnderTheDeliveredSheet) {
     EXPECT_NE(looks[0], looks[1]);
     EXPECT_NE(looks[0], looks[2]);
     EXPECT_NE(looks[1], looks[2]);
+}
+
+namespace {
+
+// How many pixels of a widget's picture are darker than mid grey: text, ticks and filled main buttons.
+int dark_pixels(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 128;
+    return count;
+}
+
+}  // namespace
+
+TEST(StyleSheet, DisabledControlsDrawPalerThanEnabledOnes) {
+    test_support::TestAppDir app;
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> make;
+    };
+    const Case cases[] = {
+        {"unticked box", [] { return new QCheckBox(QStringLiteral("今日头条")); }},
+        {"ticked box",
+         [] {
+             auto* box = new QCheckBox(QStringLiteral("今日头条"));
+             box->setChecked(true);
+             return box;
+         }},
+        {"button", [] { return push_button(QStringLiteral("添加"), 80, 30); }},
+        {"primary button", [] { return push_button(QStringLiteral("确认发布"), 80, 30, "primary"); }},
+        {"line edit", [] { return new QLineEdit(QStringLiteral("标题")); }},
+        {"combo box",
+         [] {
+             auto* combo = new QComboBox;
+             combo->addItem(QStringLiteral("一组"));
+             return combo;
+         }},
+    };
+    for (const Case& c : cases) {
+        QWidget holder;
+        auto* layout = new QHBoxLayout(&holder);
+        QWidget* enabled = c.make();
+        QWidget* disabled = c.make();
+        disabled->setEnabled(false);
+        layout->addWidget(enabled);
+        layout->addWidget(disabled);
+        apply_style_sheet(&holder);
+        holder.show();
+        const int enabled_dark = dark_pixels(enabled);
+        EXPECT_LT(dark_pixels(disabled) * 2, enabled_dark) << c.what;
+    }
+}
+
+TEST(StyleSheet, EmojiInATitleDrawInColour) {
+    test_support::TestAppDir app;
+    QLineEdit title(QStringLiteral("标题😀"));
+    apply_style_sheet(&title);
+    title.show();
+    const QImage image = title.grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) coloured += image.pixelColor(x, y).hsvSaturation() > 128;
+    EXPECT_GT(coloured, 10) << "a grey outline or an empty box instead of the colour emoji";
 }
 
 TEST(StyleSheet, UnreadableFileIsAnError) {

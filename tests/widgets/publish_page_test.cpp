@@ -1,17 +1,23 @@
 #include "widgets/publish_page.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
@@ -24,6 +30,7 @@
 #include "platforms/jobs.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
+#include "widgets/character_limit.h"
 #include "widgets/cookie_auth_manage.h"
 #include "widgets/factories.h"
 #include "widgets/publish_dialog.h"
@@ -139,6 +146,23 @@ class PublishPageTest : public ::testing::Test {
         }
     }
 
+    // The newest title as the bytes in db.db, read over a connection of the test's own.
+    QByteArray stored_title_bytes() const {
+        sqlite3* handle = nullptr;
+        sqlite3_open_v2(app_.file(QStringLiteral("db.db")).toUtf8().constData(), &handle,
+                        SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(handle, "SELECT CAST(video_title AS BLOB) FROM video ORDER BY id DESC LIMIT 1", -1,
+                           &statement, nullptr);
+        QByteArray bytes;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                               sqlite3_column_bytes(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(handle);
+        return bytes;
+    }
+
     QStringList warnings() const {
         QStringList texts;
         for (const MessageBoxRequest& box : boxes_) texts << box.text;
@@ -173,7 +197,9 @@ class PublishPageTest : public ::testing::Test {
 TEST_F(PublishPageTest, BuildsTheFormWithEmptyTaskList) {
     EXPECT_EQ(page_->objectName(), QStringLiteral("VideoPublishWidget"));
     EXPECT_EQ(page_->windowTitle(), QStringLiteral("视频发布"));
-    EXPECT_EQ(edit("lineEdit_video_title")->maxLength(), 30);
+    auto* title_limit = qobject_cast<const CharacterLimit*>(edit("lineEdit_video_title")->validator());
+    ASSERT_NE(title_limit, nullptr);
+    EXPECT_EQ(title_limit->limit(), 30);
     EXPECT_TRUE(edit("lineEdit_videofilepath")->isReadOnly());
     EXPECT_FALSE(find<QCheckBox>("checkBoxOriginal")->isChecked());
     for (const char* name : {"pushButton_choose_videopath", "pushButton_choose_imagepath",
@@ -259,6 +285,30 @@ TEST_F(PublishPageTest, AddStoresTrimmedItemClearsFormAndShowsRow) {
     fill_form(complete_item(QStringLiteral("转载的")));
     click("pushButton_insert");
     EXPECT_EQ(table()->item(0, 3)->text(), QStringLiteral("转载")) << "newest first, unticked is a reprint";
+}
+
+TEST_F(PublishPageTest, PastedTitlesAreStoredWholeCharactersAtTheirLimit) {
+    const QString emoji = QStringLiteral("😀");
+    struct Case {
+        int typed;
+        QString pasted;
+        QString stored;
+    };
+    const Case cases[] = {
+        {0, QString(29, QChar(0x5B57)) + emoji, QString(29, QChar(0x5B57)) + emoji},
+        {28, emoji + emoji, QString(28, QChar(0x5B57)) + emoji + emoji},
+        {0, QString(30, QChar(0x5B57)) + emoji, QString(30, QChar(0x5B57))},
+        {29, emoji + emoji, QString(29, QChar(0x5B57)) + emoji},
+    };
+    for (const Case& c : cases) {
+        fill_form(complete_item(QStringLiteral("标题")));
+        QLineEdit* title = edit("lineEdit_video_title");
+        title->setText(QString(c.typed, QChar(0x5B57)));
+        QGuiApplication::clipboard()->setText(c.pasted);
+        title->paste();
+        click("pushButton_insert");
+        EXPECT_EQ(stored_title_bytes(), c.stored.toUtf8()) << c.typed << " typed";
+    }
 }
 
 TEST_F(PublishPageTest, ChoosingAVideoFillsOnlyEmptyTitleAndDescription) {
@@ -375,6 +425,34 @@ TEST_F(PublishPageTest, GroupChoiceListsGroupsWithTheirIds) {
     page_->onShow();
     ASSERT_EQ(groups->count(), 1);
     EXPECT_EQ(groups->currentData().toLongLong(), second);
+}
+
+TEST_F(PublishPageTest, NarrowGroupChoiceOpensAListWideEnoughAndCarriesTheWholeName) {
+    const QString quoted = QStringLiteral("头条组 \"A\" 测试");
+    const QString longest = QStringLiteral("一个名字很长很长的账号分组用来发布视频");
+    add_group(quoted);
+    add_group(longest);
+    // A style whose lists open no wider than their box by themselves, as on Windows.
+    auto* groups = find<QComboBox>("comboBox_groups");
+    QStyle* windows = QStyleFactory::create(QStringLiteral("Windows"));
+    ASSERT_NE(windows, nullptr);
+    windows->setParent(page_.get());  // outlives the choice and its list
+    groups->setStyle(windows);
+    apply_style_sheet(page_.get());
+    page_->show();
+    page_->onShow();
+    EXPECT_EQ(groups->geometry(), QRect(60, 210, 69, 22));
+    EXPECT_EQ(groups->toolTip(), quoted);
+    EXPECT_EQ(groups->itemData(1, Qt::ToolTipRole).toString(), longest);
+    groups->setCurrentIndex(1);
+    EXPECT_EQ(groups->toolTip(), longest);
+
+    groups->showPopup();
+    QAbstractItemView* list = groups->view();
+    ASSERT_TRUE(wait_until([&] { return list->isVisible(); }));
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << "the longest name fits";
+    EXPECT_GT(list->window()->width(), 69 * 2);
+    groups->hidePopup();
 }
 
 TEST(CookieCheck, FailsOnlyForExpiredCookieLoginPlatforms) {

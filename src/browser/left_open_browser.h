@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace browser {
+
+class ChromedriverProcess;
+class WireClient;
+
+// Keeps an eye on a browser left open for the operator: once the operator closes it (its session stops
+// answering), its chromedriver is ended and its profile removed. Runs on a thread of its own.
+void watch_left_open_browser(std::unique_ptr<ChromedriverProcess> process, std::unique_ptr<WireClient> wire,
+                             std::string session_path);
+
+}  // namespace browser

@@ -1,0 +1,58 @@
+#include "protection_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <set>
+
+#include "config.h"
+#include "db.h"
+#include "error.h"
+#include "platform.h"
+
+namespace core {
+
+namespace {
+
+// Account ids whose cookie file ("<prefix><account id>.cookie") holds bytes this key cannot open.
+std::set<qint64> unreadable_cookie_accounts() {
+    std::set<qint64> ids;
+    const QDir folder(config::static_path(QStringLiteral("cookies")));
+    for (const QString& name : folder.entryList({QStringLiteral("*.cookie")}, QDir::Files)) {
+        bool numeric = false;
+        const qint64 id = name.chopped(7).section(QLatin1Char('_'), -1).toLongLong(&numeric);
+        if (!numeric) continue;
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stored = file.readAll();
+        if (stored.isEmpty()) continue;
+        try {
+            platform::unprotect(stored);
+        } catch (const core::Error&) {
+            ids.insert(id);
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::vector<LostSecret> check_protection_key() {
+    const QString fingerprint = platform::protection_key_fingerprint();
+    if (db::protection_fingerprint_select() == fingerprint) return {};
+
+    const std::set<qint64> lost_logins = unreadable_cookie_accounts();
+    std::vector<LostSecret> lost;
+    std::vector<qint64> expired;
+    for (const AccountEntry& entry : db::account_select_all()) {
+        const bool login = lost_logins.count(entry.account.id) > 0;
+        if (!login && !entry.account.password_lost) continue;
+        lost.push_back({entry.group_name, entry.platform_tag, entry.account.username,
+                        entry.account.password_lost, login});
+        if (login) expired.push_back(entry.account.id);
+    }
+    db::account_cookie_expired_reset(expired);
+    db::protection_fingerprint_update(fingerprint);
+    return lost;
+}
+
+}  // namespace core

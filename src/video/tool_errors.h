@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "core/error.h"
+
+namespace video {
+
+// The error output of ffmpeg or ffprobe: kept whole for the log, boiled down for the console, where one
+// decoder complaint repeated a hundred times is one line with its count.
+class ToolErrors {
+  public:
+    void add(const QString& line);
+    bool empty() const { return kept_.isEmpty(); }
+    // Every line as it came (the first few thousand), for the log.
+    QString all() const;
+    // The first distinct lines joined by "; ", a repeated one followed by "(N times)".
+    QString summary(int lines = 3) const;
+    // The error to throw when the tool ended with `outcome` ("exit code 1"): one readable line, every
+    // kept line for the log.
+    core::Error failure(const QString& program, const QString& outcome,
+                        std::source_location where = std::source_location::current()) const;
+
+  private:
+    struct Distinct {
+        QString line;
+        QString key;
+        int count = 0;
+    };
+    QStringList kept_;
+    std::vector<Distinct> distinct_;
+};
+
+}  // namespace video

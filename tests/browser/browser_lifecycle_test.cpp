@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <cstdio>
+
+#include "browser/chrome_profile.h"
+#include "browser/webdriver_factory.h"
+#include "browser/wire_client.h"
+#include "core/config.h"
+#include "sites/browser_processes.h"
+#include "sites/qt_print.h"
+#include "support/app_dir.h"
+#include "support/child_mode.h"
+
+namespace {
+
+const char* const kReady = "browser ready";
+
+QString temp_path(const QString& name) {
+    return QDir::tempPath() + QLatin1Char('/') + name;
+}
+
+// Profile folders made by the process.
+QStringList profiles_of(qint64 pid) {
+    return QDir(QDir::tempPath())
+        .entryList({browser::ChromeProfile::name_prefix(pid) + QLatin1Char('*')}, QDir::Dirs);
+}
+
+// Polls until the condition holds; false when the limit passes first.
+bool within(int limit_ms, const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit_ms) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The Chrome process that started the others (its helpers carry a --type).
+int chrome_main_process(const QString& profile) {
+    for (const int pid : sites::processes_naming(QStringLiteral("--user-data-dir=") + profile)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && !cmdline.readAll().contains("--type=")) return pid;
+    }
+    return 0;
+}
+
+// Opens a browser in the executable folder given as argument and waits to be killed.
+const test_support::ChildMode hold_browser("hold-browser", [](const QStringList& arguments) {
+    config::set_app_path_for_tests(arguments.value(0));
+    std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
+    if (!driver) return 1;
+    std::printf("%s\n", kReady);
+    std::fflush(stdout);
+    for (;;) ::pause();
+});
+
+class BrowserLifecycleTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { app = new test_support::TestAppDir(false); }
+    static void TearDownTestSuite() {
+        delete app;
+        app = nullptr;
+    }
+
+    static inline test_support::TestAppDir* app = nullptr;
+};
+
+TEST_F(BrowserLifecycleTest, EachBrowserHasAPrivateProfileThatGoesWithIt) {
+    ASSERT_TRUE(profiles_of(::getpid()).isEmpty());
+    std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
+    ASSERT_NE(driver, nullptr);
+
+    const QStringList made = profiles_of(::getpid());
+    ASSERT_EQ(made.size(), 1);
+    const QString profile = temp_path(made[0]);
+    EXPECT_EQ(QFileInfo(profile).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int chrome = chrome_main_process(profile);
+    ASSERT_GT(chrome, 0) << "Chrome does not use the profile";
+    // chromedriver leads the group that Chrome runs in.
+    const std::vector<sites::DriverProcess> drivers = sites::chromedriver_processes();
+    ASSERT_EQ(drivers.size(), 1u);
+    const int group = sites::group_of(chrome);
+    EXPECT_EQ(group, drivers[0].pid);
+
+    driver->quit();
+    EXPECT_FALSE(QFileInfo::exists(profile));
+    EXPECT_TRUE(sites::processes_in_group(group).empty());
+    EXPECT_EQ(sites::chromedriver_children(), 0);
+}
+
+TEST_F(BrowserLifecycleTest, ABrowserLeftOpenEndsItsChromedriverOnceTheOperatorClosesIt) {
+    std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
+    ASSERT_NE(driver, nullptr);
+    driver->execute_script(QStringLiteral("setTimeout(function () { alert('请登录'); }, 0)"));
+    const QString profile = temp_path(profiles_of(::getpid()).value(0));
+    const int chrome = chrome_main_process(profile);
+    ASSERT_GT(chrome, 0);
+    const int group = sites::group_of(chrome);
+    driver->detach();
+    driver.reset();
+
+    // An open page dialog is no closed browser, and watching leaves the dialog to the operator.
+    QThread::msleep(1500);
+    const std::vector<sites::DriverProcess> drivers = sites::chromedriver_processes();
+    ASSERT_EQ(drivers.size(), 1u);
+    browser::WireClient client("http://127.0.0.1:" + std::to_string(drivers[0].port));
+    const std::string session = client.get("/sessions").at(0).value("id", std::string());
+    EXPECT_EQ(client.get("/session/" + session + "/alert/text"), "请登录");
+
+    // The browser ends without chromedriver asking, as when its window is closed.
+    ::kill(chrome, SIGTERM);
+    EXPECT_TRUE(within(10000, [&] { return sites::processes_in_group(group).empty(); }))
+        << sites::processes_in_group(group).size() << " processes left";
+    EXPECT_TRUE(within(2000, [&] { return !QFileInfo::exists(profile); }));
+}
+
+TEST_F(BrowserLifecycleTest, AKilledProgramTakesItsBrowsersAlongAndTheNextStartRemovesItsProfile) {
+    std::unique_ptr<QProcess> child =
+        test_support::ChildMode::start(QStringLiteral("hold-browser"), {app->path()});
+    QByteArray said;
+    while (!said.contains(kReady) && child->waitForReadyRead(60000)) said += child->readAll();
+    ASSERT_TRUE(said.contains(kReady)) << said.toStdString();
+    const qint64 pid = child->processId();
+    const QString prefix = temp_path(browser::ChromeProfile::name_prefix(pid));
+    const std::vector<int> chrome = sites::processes_naming(prefix);
+    ASSERT_FALSE(chrome.empty());
+    const int group = sites::group_of(chrome[0]);
+
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    child->waitForFinished();
+    EXPECT_TRUE(within(
+        2000,
+        [&] { return sites::processes_naming(prefix).empty() && sites::processes_in_group(group).empty(); }))
+        << sites::processes_naming(prefix).size() << " processes name the profile, "
+        << sites::processes_in_group(group).size() << " are in chromedriver's group";
+
+    // The dead program's profile waits for the next start; a running program's and other folders are kept.
+    ASSERT_EQ(profiles_of(pid).size(), 1);
+    const QString running =
+        temp_path(browser::ChromeProfile::name_prefix(::getpid()) + QStringLiteral("kept"));
+    const QString other = temp_path(QStringLiteral("zadeviv-chrome-x%1").arg(::getpid()));
+    ASSERT_TRUE(QDir().mkpath(running));
+    ASSERT_TRUE(QDir().mkpath(other));
+    browser::ChromeProfile::remove_stale_profiles();
+    EXPECT_TRUE(profiles_of(pid).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    QDir(running).removeRecursively();
+    QDir(other).removeRecursively();
+}
+
+}  // namespace
