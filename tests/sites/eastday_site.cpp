@@ -61,7 +61,9 @@ $('#tags').on('keydown', '.input-new-tag', function (event) {
 });
 $('.el-radio__label').on('click', function () { page.cover_mode = $(this).data('mode'); });
 $('#cover-file').on('change', function () {
-  standIn.upload(this, 'cover').then(function (answer) { page.cover = answer.name; $('#cropper').show(); });
+  page.cover = this.files[0].name;
+  $('#cropper').show();
+  standIn.upload(this, 'cover');
 });
 $('#crop-ok').on('click', function () { page.cropped = true; $('#cropper').hide(); });
 $('.el-select-dropdown__item').on('click', function () { page.categories.push($(this).text()); });

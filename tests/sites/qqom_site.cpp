@@ -41,7 +41,8 @@ $('#video-file').on('change', function () {
   });
 });
 $('#cover-file').on('change', function () {
-  standIn.upload(this, 'cover').then(function (answer) { page.cover = answer.name; });
+  page.cover = this.files[0].name;
+  standIn.upload(this, 'cover');
 });
 $('#draft').on('click', function () { record('draft'); });
 $('#publish').on('click', function () { record('publish'); });

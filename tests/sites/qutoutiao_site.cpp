@@ -52,7 +52,9 @@ $('#tag').on('keydown', function (event) {
 $('#cover-trigger').on('click', function () { $('#cover-dialog').show(); });
 $('#local-tab').on('click', function () { page.cover_tab = $(this).text(); });
 $('#cover-file').on('change', function () {
-  standIn.upload(this, 'cover').then(function (answer) { page.cover = answer.name; $('#cropper').show(); });
+  page.cover = this.files[0].name;
+  $('#cropper').show();
+  standIn.upload(this, 'cover');
 });
 $('#crop-ok').on('click', function () { page.cropped = true; $('#cropper').hide(); $('#cover-dialog').hide(); });
 $('#publish').on('click', function () { $('#confirm').show(); });

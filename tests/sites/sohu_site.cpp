@@ -49,7 +49,9 @@ $('#video-file').on('change', function () {
 });
 $('#cover-trigger').on('click', function () { $('#cover-dialog').show(); });
 $('#cover-file').on('change', function () {
-  standIn.upload(this, 'cover').then(function (answer) { page.cover = answer.name; $('#cover-ok').show(); });
+  page.cover = this.files[0].name;
+  $('#cover-ok').show();
+  standIn.upload(this, 'cover');
 });
 $('#cover-ok').on('click', function () { page.cover_confirmed = true; $('#cover-dialog').hide(); });
 $('#publish').on('click', function () {

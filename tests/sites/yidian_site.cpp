@@ -64,7 +64,8 @@ function showEditor() {
     $('#local-box').toggle($(this).index() === 1);
   });
   $('#cover-file').on('change', function () {
-    standIn.upload(this, 'cover').then(function (answer) { page.cover = answer.name; });
+    page.cover = this.files[0].name;
+    standIn.upload(this, 'cover');
   });
   $('#cover-ok').on('click', function () { page.cover_confirmed = true; $('#cover-dialog').hide(); });
   $('#tag').on('keydown', function (event) {
