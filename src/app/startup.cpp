@@ -15,7 +15,7 @@
 #include "core/log.h"
 #include "core/protection_check.h"
 #include "main_window.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
@@ -49,9 +49,9 @@ QString lost_secret_line(const core::LostSecret& lost) {
     const QString what = lost.password && lost.login ? QStringLiteral("密码和登录")
                          : lost.password             ? QStringLiteral("密码")
                                                      : QStringLiteral("登录");
-    const QString platform = config::platform_name(lost.platform_tag);
+    const platforms::PlatformInfo* platform = platforms::find_platform(lost.platform_tag);
     return QStringLiteral("%1 / %2 / %3：%4")
-        .arg(lost.group_name, platform.isEmpty() ? lost.platform_tag : platform, lost.username, what);
+        .arg(lost.group_name, platform ? platform->display_name : lost.platform_tag, lost.username, what);
 }
 
 // Once per changed key: which saved passwords and logins must be given again.
@@ -83,7 +83,6 @@ int run_program(int argc, char** argv) {
         qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
         tell_lost_secrets(core::check_protection_key());
         config::work_ready();
-        platforms::register_all_platforms();
         window = std::make_unique<MainWindow>();
         apply_style_sheet(window.get());
         window->show();

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <map>
 
 #include "ascii_json.h"
 #include "core/config.h"
@@ -14,29 +13,11 @@
 
 namespace browser {
 
-QString cookie_file_prefix(const QString& tag) {
-    static const std::map<QString, QString> prefixes = {
-        {QStringLiteral("toutiao"), QStringLiteral("toutiao_")},
-        {QStringLiteral("iqiyi"), QStringLiteral("iqiyi_")},
-        {QStringLiteral("bilibili"), QStringLiteral("bilibili_")},
-        {QStringLiteral("sohu"), QStringLiteral("sohu_")},
-        {QStringLiteral("qq_om"), QStringLiteral("qqom_")},
-        {QStringLiteral("douyin"), QStringLiteral("douyin_")},
-        {QStringLiteral("kuaishou"), QStringLiteral("kuaishou_")},
-        {QStringLiteral("xhs"), QStringLiteral("xhs_")},
-        {QStringLiteral("weibo"), QStringLiteral("weibo_")},
-        {QStringLiteral("eastday"), QStringLiteral("eastday_")},
-        {QStringLiteral("yidian"), QStringLiteral("yidian_")},
-        {QStringLiteral("qutoutiao"), QStringLiteral("qutoutiao_")},
-    };
-    auto found = prefixes.find(tag);
-    if (found == prefixes.end()) throw core::Error("no cookie file prefix for platform " + tag.toStdString());
-    return found->second;
-}
-
-QString cookie_file_path(const QString& tag, qint64 account_id) {
-    return config::static_path(QStringLiteral("cookies/") + cookie_file_prefix(tag) +
-                               QString::number(account_id) + QStringLiteral(".cookie"));
+QString cookie_file_path(const QString& prefix, qint64 account_id) {
+    // Without a prefix every platform's files of one account would be the same file.
+    if (prefix.isEmpty()) throw core::Error("a cookie file needs its platform's prefix");
+    return config::static_path(QStringLiteral("cookies/") + prefix + QString::number(account_id) +
+                               QStringLiteral(".cookie"));
 }
 
 QByteArray cookie_file_text(const Json& cookies) {

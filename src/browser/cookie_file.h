@@ -9,11 +9,9 @@
 // The per-account file that carries a platform login from one browser to the next.
 namespace browser {
 
-// File name prefix of a platform tag ("toutiao" -> "toutiao_", "qq_om" -> "qqom_"); throws core::Error for
-// a tag without one.
-QString cookie_file_prefix(const QString& tag);
-// static/cookies/<prefix><account id>.cookie under the executable folder.
-QString cookie_file_path(const QString& tag, qint64 account_id);
+// static/cookies/<prefix><account id>.cookie under the executable folder; each platform has its own prefix
+// ("toutiao_", "qqom_"). Throws core::Error for an empty prefix.
+QString cookie_file_path(const QString& prefix, qint64 account_id);
 
 // The plain content: the cookie array as one line of pure-ASCII JSON.
 QByteArray cookie_file_text(const Json& cookies);

@@ -14,22 +14,6 @@ std::mutex app_path_lock;
 QString app_path_override;
 }  // namespace
 
-const std::vector<std::pair<QString, QString>>& PLATFORMS() {
-    static const std::vector<std::pair<QString, QString>> table = {
-        {"baidu", "百家号"},     {"toutiao", "今日头条"}, {"iqiyi", "爱奇艺号"},    {"eastday", "东方号"},
-        {"yidian", "一点号"},    {"bili", "哔哩哔哩"},    {"bilibili", "哔哩哔哩"}, {"sohu", "搜狐号"},
-        {"qutoutiao", "趣头条"}, {"weibo", "新浪微博"},   {"qq_om", "企鹅号"},      {"douyin", "抖音"},
-        {"kuaishou", "快手"},    {"xhs", "小红书"},
-    };
-    return table;
-}
-
-QString platform_name(const QString& tag) {
-    for (const auto& [key, name] : PLATFORMS())
-        if (key == tag) return name;
-    return {};
-}
-
 QString app_path() {
     std::lock_guard guard(app_path_lock);
     if (!app_path_override.isEmpty()) return app_path_override;

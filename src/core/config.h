@@ -14,11 +14,6 @@ inline const QString UserAgentMobile = QStringLiteral(
     "Mozilla/5.0 (iPhone; CPU iPhone OS 13_2_3 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/13.0.3 Mobile/15E148 Safari/604.1");
 
-// Platform tag -> display name, in display order.
-const std::vector<std::pair<QString, QString>>& PLATFORMS();
-// Display name of a tag, or an empty text when the table has none.
-QString platform_name(const QString& tag);
-
 // The executable folder; every installation file is found from here.
 QString app_path();
 // Tests run the program's code against a folder of their own.

@@ -2,13 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 
 #include "config.h"
 #include "curl_request.h"
 #include "error.h"
-#include "files.h"
 #include "http_decode.h"
 
 namespace http {
@@ -103,9 +103,21 @@ void download_file(const QString& url, const QString& target_path, const Headers
     CurlRequest request(url.startsWith(QLatin1String("//")) ? QStringLiteral("http:") + url : url);
     add_headers(request, headers);
     request.follow_redirects();
+    // Written beside the target and moved over it at the end, so a broken transfer leaves the old file.
+    QSaveFile file(target_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw core::Error("cannot write " + target_path.toStdString() + ": " +
+                          file.errorString().toStdString());
+    request.set_body_sink([&file, &target_path](const char* data, std::size_t size) {
+        if (file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
+            throw core::Error("cannot write " + target_path.toStdString() + ": " +
+                              file.errorString().toStdString());
+        return true;
+    });
     request.perform();
-    const std::string& body = request.body();
-    files::save_to_file(target_path, QByteArray(body.data(), static_cast<qsizetype>(body.size())));
+    if (!file.commit())
+        throw core::Error("cannot write " + target_path.toStdString() + ": " +
+                          file.errorString().toStdString());
 }
 
 QString get_real_location(const QString& url, const Headers& headers) {

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "curl_request.h"
 #include "error.h"
@@ -32,6 +34,13 @@ void end_progress_line() {
     std::fflush(stdout);
 }
 
+std::optional<qint64> parse_size(std::string_view text) {
+    qint64 value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
 // The size the server announces, read from the headers of a GET whose body is never read.
 qint64 remote_size(const QString& url) {
     CurlRequest request(url);
@@ -40,59 +49,94 @@ qint64 remote_size(const QString& url) {
     request.perform();
     const auto length = request.header("Content-Length");
     if (!length) throw core::Error("no Content-Length in the reply of " + request.url());
-    qint64 size = -1;
-    const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), size);
-    if (error != std::errc() || end != length->data() + length->size() || size < 0)
-        throw core::Error("bad Content-Length \"" + *length + "\" in the reply of " + request.url());
-    return size;
+    const std::optional<qint64> size = parse_size(*length);
+    if (!size) throw core::Error("bad Content-Length \"" + *length + "\" in the reply of " + request.url());
+    return *size;
 }
 
-// Only a partial reply (206) or the whole body (200) may reach the file.
-void check_range_status(const CurlRequest& request) {
-    const long status = request.status();
-    if (status != 200 && status != 206)
-        throw core::Error("HTTP " + std::to_string(status) + " for the range request to " + request.url());
+// A partial reply must continue the file exactly where it stops and run to the announced end:
+// "bytes <present>-<total - 1>/<total or *>".
+void check_content_range(const CurlRequest& request, qint64 present, qint64 total) {
+    const std::string range = request.header("Content-Range").value_or("");
+    const std::string expected = "bytes " + std::to_string(present) + "-" + std::to_string(total - 1) + "/";
+    const std::string_view rest = std::string_view(range).substr(std::min(range.size(), expected.size()));
+    const bool matches = range.starts_with(expected) && (rest == "*" || parse_size(rest) == total);
+    if (!matches)
+        throw core::Error("the reply of " + request.url() + " covers \"" + range + "\" instead of " +
+                          expected + std::to_string(total));
 }
 
-// Appends the reply of the Range request piece by piece. A 206 reply continues the file; a 200 reply is the
-// whole body (the server ignored Range), so the file starts again from it; any other reply writes nothing.
+// Writes the reply of the Range request piece by piece, flushed each time so an interrupted download keeps
+// every byte for the next attempt. A 206 reply continues the file; a 200 reply is the whole body (the
+// server ignored Range), so the file starts again from it. Nothing past the announced total is written.
 class RangeWriter {
   public:
     RangeWriter(CurlRequest& request, const QString& path, qint64 present, qint64 total)
-        : request_(request), file_(path), running_(present), total_(total) {}
+        : request_(request), file_(path), present_(present), running_(present), total_(total) {}
 
     bool write(const char* data, std::size_t size) {
         if (!file_.isOpen()) open_for_reply();
         for (std::size_t offset = 0; offset < size; offset += kPieceBytes) {
-            const auto piece = static_cast<qint64>(std::min<std::size_t>(kPieceBytes, size - offset));
-            if (file_.write(data + offset, piece) != piece || !file_.flush())
-                throw core::Error("cannot write " + file_.fileName().toStdString() + ": " +
-                                  file_.errorString().toStdString());
-            running_ += piece;
-            print_progress(running_, total_);
-            printed_ = true;
+            qint64 piece = static_cast<qint64>(std::min<std::size_t>(kPieceBytes, size - offset));
+            const bool too_long = running_ + piece > total_;
+            piece = std::min(piece, total_ - running_);
+            if (piece > 0) append(data + offset, piece);
+            if (too_long)
+                throw core::Error("the reply of " + request_.url() + " is longer than the " +
+                                  std::to_string(total_) + " bytes announced");
         }
         return true;
     }
 
-    bool printed() const { return printed_; }
+    // Throws unless the file reached the announced size; what arrived stays for the next attempt.
+    void finish() {
+        if (!file_.isOpen()) open_for_reply();
+        if (running_ != total_)
+            throw core::Error("the reply of " + request_.url() + " ended at byte " +
+                              std::to_string(running_) + " of " + std::to_string(total_));
+    }
+
+    bool printed() const { return last_percent_ >= 0; }
 
   private:
     void open_for_reply() {
-        check_range_status(request_);
         const long status = request_.status();
-        if (status == 200) running_ = 0;
+        if (status == 206) {
+            check_content_range(request_, present_, total_);
+        } else if (status == 200) {
+            const std::optional<qint64> length = parse_size(request_.header("Content-Length").value_or("-"));
+            if (length && *length != total_)
+                throw core::Error("the reply of " + request_.url() + " holds " + std::to_string(*length) +
+                                  " bytes instead of the " + std::to_string(total_) + " announced");
+            running_ = 0;
+        } else {
+            throw core::Error("HTTP " + std::to_string(status) + " for the range request to " +
+                              request_.url());
+        }
         const auto mode = status == 206 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-        if (!file_.open(mode))
+        if (!file_.open(mode | QIODevice::Unbuffered))
             throw core::Error("cannot open " + file_.fileName().toStdString() + ": " +
                               file_.errorString().toStdString());
     }
 
+    void append(const char* data, qint64 piece) {
+        if (file_.write(data, piece) != piece)
+            throw core::Error("cannot write " + file_.fileName().toStdString() + ": " +
+                              file_.errorString().toStdString());
+        running_ += piece;
+        // One console update per step of the percentage: a large file must not flood the console pane.
+        const int percent = static_cast<int>(100 * running_ / total_);
+        if (percent == last_percent_) return;
+        last_percent_ = percent;
+        print_progress(running_, total_);
+    }
+
     CurlRequest& request_;
     QFile file_;
+    qint64 present_;
     qint64 running_;
     qint64 total_;
-    bool printed_ = false;
+    int last_percent_ = -1;
 };
 
 }  // namespace
@@ -121,7 +165,7 @@ void download_largefile(const QString& url, const QString& target_path, const He
     std::exception_ptr failure;
     try {
         request.perform();
-        check_range_status(request);
+        writer.finish();
     } catch (...) {
         failure = std::current_exception();
     }

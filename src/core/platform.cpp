@@ -118,6 +118,8 @@ QByteArray protection_key(bool reload, bool create_if_missing) {
     std::lock_guard guard(cache.lock);
     const QString path = key_path();
     if (!reload && cache.path == path && !cache.key.isEmpty()) return cache.key;
+    // A key that can no longer be read is not used from memory either.
+    cache.key.clear();
     std::optional<QByteArray> key = read_key(path);
     if (!key) {
         if (!create_if_missing) throw core::Error("there is no protection key " + path.toStdString());

@@ -11,7 +11,6 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("eastday");
 const QString kLoggedInMarker = QStringLiteral("//span[@class=\"info-name\"]");
 constexpr double kUploadWait = 180;
 constexpr int kTitleLength = 28;
@@ -28,10 +27,11 @@ const QString kCategoryScript = QStringLiteral(
 
 }  // namespace
 
-EastDay::EastDay(browser::WebDriver& driver, const AccountRecord& account)
+EastDay::EastDay(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, QStringLiteral("/"))),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       username(account.username),
       password(account.password) {}
 
@@ -47,7 +47,7 @@ void EastDay::to_home() {
 }
 
 void EastDay::password_login() {
-    driver.get(hosts::base(kHost));
+    driver.get(hosts::base(platform.hosts_key));
     core::pause(3);
     clear_and_type(QStringLiteral("//input[@placeholder=\"请输入手机号\"]"), username);
     core::pause(1);
@@ -80,7 +80,7 @@ bool EastDay::publish_video(const QString& video_path, const QString& title, con
 }
 
 void EastDay::open_upload_form() {
-    driver.get(hosts::url(kHost, QStringLiteral("/newpagevideo?from=%2Fpageindex")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/newpagevideo?from=%2Fpageindex")));
     core::pause(3);
     driver.refresh();
     optional_step(QStringLiteral("dismiss the form's dialog"), [&] {

@@ -5,6 +5,7 @@
 
 #include "base_driver.h"
 #include "core/records.h"
+#include "platform_info.h"
 
 namespace platforms {
 
@@ -12,7 +13,7 @@ namespace platforms {
 // captcha the operator types, so it succeeds only in a visible browser. Logins set no expiry.
 class EastDay : public BaseDriver {
   public:
-    EastDay(browser::WebDriver& driver, const AccountRecord& account);
+    EastDay(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
     // Returns once the home page is logged in, by the saved cookies or by the password login.
     void to_home();
@@ -24,6 +25,7 @@ class EastDay : public BaseDriver {
     bool publish_video(const QString& video_path, const QString& title, const QString& description,
                        const QString& image_path, const QString& catename, const QStringList& tags);
 
+    const PlatformInfo& platform;
     const QString home_url;
     const QString cookie_filepath;
     const QString username;

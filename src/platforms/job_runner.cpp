@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "failure_evidence.h"
+#include "platform_info.h"
 
 namespace platforms {
 
@@ -12,42 +13,44 @@ namespace {
 
 struct ItemContext {
     browser::WebDriver& driver;
-    const QString& tag;
-    const QString& display_name;
+    const PlatformInfo& platform;
     const AccountRecord& account;
     BoundPublisher& publisher;
 };
 
 // A failed item is logged and reported; the next one starts on its own publish page.
 void publish_item(ItemContext& context, const VideoItem& item) {
+    const QString& name = context.platform.display_name;
     try {
-        print_console(context.display_name + QStringLiteral("开始发布视频：") + item.video_title);
+        print_console(name + QStringLiteral("开始发布视频：") + item.video_title);
         if (context.publisher.publish_video(item))
-            print_console(context.display_name + QStringLiteral("发布视频成功：") + item.video_title);
+            print_console(name + QStringLiteral("发布视频成功：") + item.video_title);
     } catch (const std::exception& failure) {
-        const QString evidence = save_failure_evidence(context.driver, context.tag, context.account.id);
-        logger::warning_exception(failure, QStringLiteral("publish_%1_video: item \"%2\" failed; %3")
-                                               .arg(context.tag, item.video_title, evidence));
-        print_console(context.display_name + QStringLiteral("发布视频失败：") + item.video_title);
+        const QString evidence =
+            save_failure_evidence(context.driver, context.platform.tag, context.account.id);
+        logger::warning_exception(failure,
+                                  QStringLiteral("%1: item \"%2\" failed; %3")
+                                      .arg(context.platform.publish_job_name(), item.video_title, evidence));
+        print_console(name + QStringLiteral("发布视频失败：") + item.video_title);
     }
 }
 
 }  // namespace
 
-bool run_publish_job(const QString& tag, const QString& display_name, const AccountRecord& account,
-                     const std::vector<VideoItem>& items, const PublisherFactory& make_publisher) {
+bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
+                     const std::vector<VideoItem>& items) {
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
     if (!driver) return false;
     try {
-        BoundPublisher publisher = make_publisher(*driver, account);
+        BoundPublisher publisher = platform.page.publisher(platform, *driver, account);
         publisher.to_home();
         core::pause(3);
-        ItemContext context{*driver, tag, display_name, account, publisher};
+        ItemContext context{*driver, platform, account, publisher};
         for (const VideoItem& item : items) publish_item(context, item);
     } catch (const std::exception& failure) {
         // No item is tried without a logged-in home page; the browser is quit all the same.
-        logger::warning_exception(failure,
-                                  QStringLiteral("publish_%1_video: no login, no item published").arg(tag));
+        logger::warning_exception(
+            failure, platform.publish_job_name() + QStringLiteral(": no login, no item published"));
         driver->quit();
         return false;
     }
@@ -55,13 +58,14 @@ bool run_publish_job(const QString& tag, const QString& display_name, const Acco
     return true;
 }
 
-bool run_login_job(const QString& job_name, const AccountRecord& account, const PageStep& login) {
+bool run_login_job(const PlatformInfo& platform, const AccountRecord& account) {
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(false);
     if (!driver) return false;
     try {
-        login(*driver, account);
+        platform.page.login(platform, *driver, account);
     } catch (const std::exception& failure) {
-        logger::warning_exception(failure, job_name + QStringLiteral(": ended without a login"));
+        logger::warning_exception(failure,
+                                  platform.login_job_name + QStringLiteral(": ended without a login"));
         driver->detach();
         return false;
     }
@@ -69,15 +73,15 @@ bool run_login_job(const QString& job_name, const AccountRecord& account, const 
     return true;
 }
 
-void run_opener(const QString& console_line, const AccountRecord& account, const PageStep& to_home) {
-    print_console(console_line);
+void run_opener(const PlatformInfo& platform, const AccountRecord& account) {
+    print_console(platform.opener_line);
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(false);
     if (!driver) return;
     try {
-        to_home(*driver, account);
+        platform.page.to_home(platform, *driver, account);
     } catch (const std::exception& failure) {
-        logger::warning_exception(failure,
-                                  QStringLiteral("opening a back-office ended early: ") + console_line);
+        logger::warning_exception(
+            failure, QStringLiteral("opening a back-office ended early: ") + platform.opener_line);
     }
     driver->detach();
 }

@@ -10,18 +10,17 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("qq_om");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"omui-avatar\"]");
 constexpr double kLoginWait = 60;
 constexpr double kUploadWait = 300;
-constexpr double kLoginDays = 0.5;
 
 }  // namespace
 
-QQOM::QQOM(browser::WebDriver& driver, const AccountRecord& account)
+QQOM::QQOM(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::base(kHost)),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::base(platform.hosts_key)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool QQOM::to_home() {
@@ -42,12 +41,12 @@ void QQOM::login_auth(qint64 account_id) {
     find_element_by_xpath(kLoggedInMarker, kLoginWait);
     show_message(QStringLiteral("腾讯企鹅号：授权登录成功"));
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     core::pause(1);
 }
 
 bool QQOM::publish_video(const VideoItem& item, const QString&, const QString& sub_catename) {
-    driver.get(hosts::url(kHost, QStringLiteral("/article/videoPublish")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/article/videoPublish")));
     core::pause(5);
     upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);

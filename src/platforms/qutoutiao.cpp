@@ -11,7 +11,6 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("qutoutiao");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"avatar-wrapper\"]");
 constexpr double kUploadWait = 300;
 constexpr int kTitleLength = 28;
@@ -36,10 +35,11 @@ const QString kConfirmScript = QStringLiteral(
 
 }  // namespace
 
-QuToutiao::QuToutiao(browser::WebDriver& driver, const AccountRecord& account)
+QuToutiao::QuToutiao(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, QStringLiteral("/page/first-page"))),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/page/first-page"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       username(account.username),
       password(account.password) {}
 
@@ -55,7 +55,7 @@ void QuToutiao::to_home() {
 }
 
 void QuToutiao::password_login() {
-    driver.get(hosts::url(kHost, QStringLiteral("/login")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/login")));
     core::pause(3);
     browser::WebElement user = find_element_by_xpath(QStringLiteral("//input[@placeholder=\"手机号/邮箱\"]"));
     user.clear();
@@ -72,7 +72,7 @@ void QuToutiao::password_login() {
 }
 
 bool QuToutiao::publish_video(const VideoItem& item, const QString& catename, const QString& sub_catename) {
-    driver.get(hosts::url(kHost, QStringLiteral("/publish-content/video")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/publish-content/video")));
     core::pause(5);
     upload_file(QStringLiteral("//input[@id=\"inp-video-file\"]"), item.video_path);
     find_element_by_xpath(

@@ -4,6 +4,7 @@
 
 #include "base_driver.h"
 #include "core/records.h"
+#include "platform_info.h"
 
 namespace platforms {
 
@@ -11,7 +12,7 @@ namespace platforms {
 // submitted and trusted without a check. Logins set no expiry.
 class QuToutiao : public BaseDriver {
   public:
-    QuToutiao(browser::WebDriver& driver, const AccountRecord& account);
+    QuToutiao(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
     // Returns once the home page is logged in by the saved cookies, or once the password login was submitted.
     void to_home();
@@ -21,6 +22,7 @@ class QuToutiao : public BaseDriver {
     // publishes; true when every step ran.
     bool publish_video(const VideoItem& item, const QString& catename, const QString& sub_catename);
 
+    const PlatformInfo& platform;
     const QString home_url;
     const QString cookie_filepath;
     const QString username;

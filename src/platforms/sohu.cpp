@@ -9,11 +9,9 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("sohu");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-wrap\"]");
 constexpr double kLoginWait = 60;
 constexpr double kUploadWait = 120;
-constexpr double kLoginDays = 30;
 
 // Clicks every entry of the dropdown (0 first, 1 second) whose trimmed text equals arguments[1].
 const QString kChooseScript = QStringLiteral(
@@ -32,10 +30,11 @@ const QString kPublishScript = QStringLiteral(
 
 }  // namespace
 
-Sohu::Sohu(browser::WebDriver& driver, const AccountRecord& account)
+Sohu::Sohu(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, QStringLiteral("/mpfe/v3/main/first/page"))),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/mpfe/v3/main/first/page"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool Sohu::to_home() {
@@ -56,14 +55,14 @@ void Sohu::login_auth(qint64 account_id) {
     find_element_by_xpath(kLoggedInMarker, kLoginWait);
     core::pause(1);
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     show_message(QStringLiteral("搜狐号 授权登录成功"));
 }
 
 bool Sohu::publish_video(const QString& video_path, const QString& title, const QString& description,
                          const QString& image_path, const QString& catename, const QString& sub_catename,
                          const QStringList&) {
-    driver.get(hosts::url(kHost, QStringLiteral("/mpfe/v3/main/news/addvideo")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/mpfe/v3/main/news/addvideo")));
     core::pause(5);
     optional_step(QStringLiteral("dismiss the form's dialog"), [&] { driver.dismiss_alert(); });
     core::pause(1);

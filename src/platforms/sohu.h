@@ -5,17 +5,18 @@
 
 #include "base_driver.h"
 #include "core/records.h"
+#include "platform_info.h"
 
 namespace platforms {
 
 // Publishes video items through the Sohu creator back-office; cookie login with a manual fallback.
 class Sohu : public BaseDriver {
   public:
-    Sohu(browser::WebDriver& driver, const AccountRecord& account);
+    Sohu(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
     // Returns once the home page is logged in, by the saved cookies or by a manual login.
     bool to_home();
-    // Lets the operator log in within 60 s, then saves the cookies and trusts them for 30 days.
+    // Lets the operator log in within 60 s, then saves the cookies and trusts them for the platform's login days.
     void login_auth(qint64 account_id);
     // Fills title, description, cover and categories and publishes; true when every step ran. The tags are
     // not entered on this platform.
@@ -23,6 +24,7 @@ class Sohu : public BaseDriver {
                        const QString& image_path, const QString& catename, const QString& sub_catename,
                        const QStringList& tags);
 
+    const PlatformInfo& platform;
     const QString home_url;
     const QString cookie_filepath;
     const AccountRecord account;

@@ -10,20 +10,19 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("toutiao");
 const QString kUploadPath = QStringLiteral("/profile_v4/xigua/upload-video");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-panel\"]");
 const QString kLoginMarker = QStringLiteral("//div[@class=\"auth-avator user-auth-avator\"]");
 constexpr double kLoginWait = 60;
 constexpr double kUploadWait = 300;
-constexpr double kLoginDays = 30;
 
 }  // namespace
 
-Toutiao::Toutiao(browser::WebDriver& driver, const AccountRecord& account)
+Toutiao::Toutiao(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, QStringLiteral("/profile_v4/index"))),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/profile_v4/index"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool Toutiao::to_home() {
@@ -43,13 +42,13 @@ void Toutiao::login_auth(qint64 account_id) {
     show_message(QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"));
     find_element_by_xpath(kLoginMarker, kLoginWait);
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     core::pause(1);
     show_message(QStringLiteral("今日头条 授权登录成功"));
 }
 
 bool Toutiao::publish_video(const VideoItem& item) {
-    driver.get(hosts::url(kHost, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kUploadPath));
     core::pause(5);
     optional_step(QStringLiteral("dismissing the upload form's dialog"), [this] { driver.dismiss_alert(); });
     core::pause(1);

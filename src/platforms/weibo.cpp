@@ -12,19 +12,18 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("weibo");
 const QString kLoginHost = QStringLiteral("weibo_login");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"gn_set S_line1\"]");
 constexpr double kUploadWait = 180;
-constexpr double kLoginDays = 1;
 constexpr int kTitleLength = 28;
 
 }  // namespace
 
-Weibo::Weibo(browser::WebDriver& driver, const AccountRecord& account)
+Weibo::Weibo(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::base(kHost)),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::base(platform.hosts_key)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       username(account.username),
       account(account),
       password(account.password) {}
@@ -54,12 +53,12 @@ void Weibo::password_login() {
     find_element_by_xpath(kLoggedInMarker);
     show_message(QStringLiteral("新浪微博：授权登录成功"));
     save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account.id, kLoginDays);
+    db::setting_account_update_cookie_expired_time(account.id, platform.login_days);
     core::pause(1);
 }
 
 bool Weibo::publish_video(const QString& title, const QString& text, const QString& video_path) {
-    driver.get(hosts::url(kHost, QStringLiteral("/home")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/home")));
     core::pause(5);
     browser::WebElement post_box = find_element_by_xpath(QStringLiteral("//textarea[@node-type=\"textEl\"]"));
     post_box.clear();

@@ -4,6 +4,7 @@
 
 #include "base_driver.h"
 #include "core/records.h"
+#include "platform_info.h"
 
 namespace platforms {
 
@@ -11,16 +12,17 @@ namespace platforms {
 // page, where the operator passes any security check by hand.
 class Weibo : public BaseDriver {
   public:
-    Weibo(browser::WebDriver& driver, const AccountRecord& account);
+    Weibo(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
     // Returns once the home page is logged in, by the saved cookies or by the password login.
     bool to_home();
     // Types the user name and password into the login page and waits 30 s for the logged-in page; then saves
-    // the cookies and trusts them for one day.
+    // the cookies and trusts them for the platform's login days.
     void password_login();
     // Posts the text with the video under its title (the first 28 characters); true when every step ran.
     bool publish_video(const QString& title, const QString& text, const QString& video_path);
 
+    const PlatformInfo& platform;
     const QString home_url;
     const QString cookie_filepath;
     const QString username;

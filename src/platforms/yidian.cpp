@@ -12,7 +12,6 @@ namespace platforms {
 
 namespace {
 
-const QString kHost = QStringLiteral("yidian");
 const QString kLoggedInMarker = QStringLiteral("//span[@class=\"user-name\"]");
 constexpr double kUploadWait = 120;
 constexpr int kTitleLength = 28;
@@ -29,10 +28,11 @@ const QString kClickButtonsScript = QStringLiteral(
 
 }  // namespace
 
-YiDian::YiDian(browser::WebDriver& driver, const AccountRecord& account)
+YiDian::YiDian(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
-      home_url(hosts::url(kHost, QStringLiteral("/#/Home"))),
-      cookie_filepath(browser::cookie_file_path(kHost, account.id)),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/#/Home"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       username(account.username),
       password(account.password) {}
 
@@ -48,7 +48,7 @@ void YiDian::to_home() {
 }
 
 void YiDian::password_login() {
-    driver.get(hosts::url(kHost, QStringLiteral("/")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/")));
     core::pause(3);
     driver.find_element(browser::By::LinkText, QStringLiteral("登录")).click();
     core::pause(1);
@@ -65,7 +65,7 @@ void YiDian::password_login() {
 
 bool YiDian::publish_video(const QString& video_path, const QString& title, const QString& image_path,
                            const QString& catename, const QStringList& tags) {
-    driver.get(hosts::url(kHost, QStringLiteral("/#/Writing/videoEditor")));
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/#/Writing/videoEditor")));
     core::pause(5);
     upload_file(QStringLiteral("//input[@class=\"upload-input\"]"), video_path);
     find_element_by_xpath(QStringLiteral("//div[@class=\"video-info\"]//span[@class=\"status success\"]"),

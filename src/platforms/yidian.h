@@ -5,6 +5,7 @@
 
 #include "base_driver.h"
 #include "core/records.h"
+#include "platform_info.h"
 
 namespace platforms {
 
@@ -12,7 +13,7 @@ namespace platforms {
 // submitted and trusted without a check. Logins set no expiry.
 class YiDian : public BaseDriver {
   public:
-    YiDian(browser::WebDriver& driver, const AccountRecord& account);
+    YiDian(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
     // Returns once the home page is logged in by the saved cookies, or once the password login was submitted.
     void to_home();
@@ -23,6 +24,7 @@ class YiDian : public BaseDriver {
     bool publish_video(const QString& video_path, const QString& title, const QString& image_path,
                        const QString& catename, const QStringList& tags);
 
+    const PlatformInfo& platform;
     const QString home_url;
     const QString cookie_filepath;
     const QString username;

@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/config.h"
 #include "core/console.h"
 #include "core/db.h"
 #include "core/log.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "ui_AccountGroup.h"
 #include "widgets/account_setting.h"
 #include "widgets/account_setting_window.h"
@@ -107,7 +106,7 @@ void AccountGroup::action_detail(qint64 id) {
     // The map is keyed by tag; ids give the order the store keeps the records in.
     std::vector<std::pair<QString, AccountRecord>> listed;
     for (const auto& [tag, account] : accounts)
-        if (!config::platform_name(tag).isEmpty()) listed.emplace_back(tag, account);
+        if (platforms::find_platform(tag)) listed.emplace_back(tag, account);
     std::sort(listed.begin(), listed.end(),
               [](const auto& a, const auto& b) { return a.second.id < b.second.id; });
 
@@ -115,7 +114,7 @@ void AccountGroup::action_detail(qint64 id) {
     table->setRowCount(static_cast<int>(listed.size()));
     for (int row = 0; row < static_cast<int>(listed.size()); ++row) {
         const auto& [tag, account] = listed[row];
-        table->setCellWidget(row, 0, centred_label(config::platform_name(tag)));
+        table->setCellWidget(row, 0, centred_label(platforms::find_platform(tag)->display_name));
         table->setCellWidget(row, 1, centred_label(account.username));
         table->setCellWidget(row, 2, get_account_toolbar(tag, account));
     }
@@ -129,14 +128,14 @@ void AccountGroup::account_manage(qint64 id) {
 }
 
 void AccountGroup::open_page(const QString& tag, const AccountRecord& account) {
-    const platforms::Opener* opener = platforms::find_opener(tag);
-    if (!opener) {
+    const platforms::PlatformInfo* platform = platforms::find_platform(tag);
+    if (!platform || !platform->opener) {
         // A platform whose publisher is not part of this build.
-        print_console(QStringLiteral("暂不支持打开%1").arg(config::platform_name(tag)));
+        print_console(QStringLiteral("暂不支持打开%1").arg(platform ? platform->display_name : QString()));
         return;
     }
     // The opener prints its own line and leaves its browser open for the operator.
-    std::thread([open = *opener, account, tag] {
+    std::thread([open = platform->opener, account, tag] {
         try {
             open(account);
         } catch (const std::exception& error) {

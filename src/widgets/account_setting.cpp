@@ -1,100 +1,55 @@
 #include "account_setting.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 
 #include "core/db.h"
+#include "platforms/platform_catalogue.h"
 #include "ui_Setting_Account.h"
 #include "widgets/category_catalogue.h"
 #include "widgets/factories.h"
+#include "widgets/form_child.h"
 
 namespace {
 
-// The sections in the order a save checks and writes them.
-std::vector<AccountSection> build_sections(Ui_Setting_Account& ui) {
-    return {
-        {.tag = "toutiao",
-         .warning = "今日头条信息不完整",
-         .open = ui.toutiao_open,
-         .username = ui.toutiao_username_box},
-        {.tag = "iqiyi",
-         .warning = "爱奇艺号信息不完整",
-         .catalogue = "iqiyi",
-         .open = ui.iqiyi_open,
-         .username = ui.iqiyi_username_box,
-         .category = ui.comboBox_iqiyi_catename,
-         .original = ui.iqiyi_checkBox_original,
-         .category_required = true},
-        {.tag = "eastday",
-         .warning = "东方号信息不完整",
-         .catalogue = "eastday",
-         .open = ui.eastday_open,
-         .username = ui.eastday_username_box,
-         .password = ui.eastday_password_box,
-         .category = ui.comboBox_eastday_catename,
-         .sub_category = ui.comboBox_eastday_sub_catename,
-         .category_required = true},
-        {.tag = "yidian",
-         .warning = "一点号信息不完整",
-         .catalogue = "yidian",
-         .open = ui.yidian_open,
-         .username = ui.yidian_username_box,
-         .password = ui.yidian_password_box,
-         .category = ui.comboBox_yidian_catename,
-         .sub_category = ui.comboBox_yidian_sub_catename,
-         .category_required = true,
-         .sub_category_stored = true},
-        {.tag = "qq_om",
-         .warning = "企鹅号信息不完整",
-         .catalogue = "qqom",
-         .open = ui.qq_om_open,
-         .username = ui.qq_om_username_box,
-         .category = ui.comboBox_qqom_catename,
-         .sub_category = ui.comboBox_qqom_sub_catename,
-         .original = ui.qq_om_original,
-         .category_required = true,
-         .sub_category_stored = true},
-        {.tag = "bilibili",
-         .warning = "哔哩哔哩信息不完整",
-         .open = ui.bili_open,
-         .username = ui.bili_username_box},
-        {.tag = "sohu",
-         .warning = "搜狐号信息不完整",
-         .catalogue = "sohu",
-         .open = ui.sohu_open,
-         .username = ui.sohu_username_box,
-         .category = ui.comboBox_sohu_catename,
-         .sub_category = ui.comboBox_sohu_sub_catename,
-         .category_required = true,
-         .sub_category_stored = true},
-        {.tag = "qutoutiao",
-         .warning = "趣头条信息不完整",
-         .catalogue = "qutoutiao",
-         .open = ui.qutoutiao_open,
-         .username = ui.qutoutiao_username_box,
-         .password = ui.qutoutiao_password_box,
-         .category = ui.comboBox_qutoutiao_catename,
-         .sub_category = ui.comboBox_qutoutiao_sub_catename,
-         .category_required = true,
-         .sub_category_stored = true},
-        {.tag = "weibo",
-         .warning = "新浪微博信息不完整",
-         .open = ui.weibo_open,
-         .username = ui.weibo_username_box,
-         .password = ui.weibo_password_box,
-         .topic = ui.weibo_set_keywords_open},
-        {.tag = "douyin",
-         .warning = "抖音信息不完整",
-         .open = ui.douyin_open,
-         .username = ui.douyin_username_box},
-        // The category is optional here.
-        {.tag = "kuaishou",
-         .warning = "快手信息不完整",
-         .catalogue = "kuaishou",
-         .open = ui.kuaishou_open,
-         .username = ui.kuaishou_username_box,
-         .category = ui.comboBox_kuaishou_catename},
-        {.tag = "xhs", .warning = "小红书信息不完整", .open = ui.xhs_open, .username = ui.xhs_username_box},
-    };
+// One section per platform published to, in the order a save checks and writes them. The form names a
+// section's widgets by the platform's word and its category catalogue.
+std::vector<AccountSection> build_sections(QDialog& dialog) {
+    std::vector<AccountSection> sections;
+    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue()) {
+        if (!platform.is_publish_target()) continue;
+        const QString& word = platform.form_word;
+        const platforms::AccountFields& fields = platform.account_fields;
+        const QString& catalogue = fields.category_catalogue;
+        AccountSection section{
+            .tag = platform.tag,
+            .warning = platform.display_name + QStringLiteral("信息不完整"),
+            .catalogue = catalogue,
+            .open = form_child<QCheckBox>(dialog, word + QStringLiteral("_open")),
+            .username = form_child<QLineEdit>(dialog, word + QStringLiteral("_username_box")),
+            .category_required = fields.category_required,
+            .sub_category_stored = fields.sub_category == platforms::SubCategory::Stored,
+        };
+        if (platform.login_kind == platforms::LoginKind::Password)
+            section.password = form_child<QLineEdit>(dialog, word + QStringLiteral("_password_box"));
+        if (!catalogue.isEmpty())
+            section.category =
+                form_child<QComboBox>(dialog, QStringLiteral("comboBox_%1_catename").arg(catalogue));
+        if (fields.sub_category != platforms::SubCategory::None)
+            section.sub_category =
+                form_child<QComboBox>(dialog, QStringLiteral("comboBox_%1_sub_catename").arg(catalogue));
+        if (fields.own_work) {
+            // The form spells the own-work box two ways.
+            section.original = dialog.findChild<QCheckBox*>(word + QStringLiteral("_original"));
+            if (!section.original)
+                section.original = form_child<QCheckBox>(dialog, word + QStringLiteral("_checkBox_original"));
+        }
+        if (fields.topics)
+            section.topic = form_child<QCheckBox>(dialog, word + QStringLiteral("_set_keywords_open"));
+        sections.push_back(section);
+    }
+    return sections;
 }
 
 }  // namespace
@@ -103,7 +58,7 @@ AccountSetting::AccountSetting(qint64 gid, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui_Setting_Account>()), gid_(gid) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("账号设置"));
-    sections_ = build_sections(*ui_);
+    sections_ = build_sections(*this);
     data_ = db::setting_account_select(gid_);
     initData();
 }

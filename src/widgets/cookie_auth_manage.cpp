@@ -8,35 +8,23 @@
 
 #include "core/console.h"
 #include "core/log.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "ui_CookieAuthManage.h"
-
-namespace {
-
-const QStringList& expiry_tags() {
-    static const QStringList tags{"toutiao",  "iqiyi",  "bilibili", "sohu", "qq_om",
-                                  "kuaishou", "douyin", "weibo",    "xhs"};
-    return tags;
-}
-
-}  // namespace
+#include "widgets/form_child.h"
 
 CookieAuthManage::CookieAuthManage(const AccountMap& accounts, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui_CookieAuthManage>()), accounts_(accounts) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("登陆状态已经失效，需要重新授权"));
-    // In the order the buttons are connected.
-    rows_ = {
-        {"toutiao", "今日头条", ui_->cookie_status_toutiao, ui_->btn_toutiao_auth, "toutiao_login_auth"},
-        {"weibo", "新浪微博", ui_->cookie_status_weibo, ui_->btn_weibo_auth, "weibo_login_auth"},
-        {"iqiyi", "爱奇艺号", ui_->cookie_status_iqiyi, ui_->btn_iqiyi_auth, "iqiyi_login_auth"},
-        {"bilibili", "哔哩哔哩", ui_->cookie_status_bili, ui_->btn_bili_auth, "bilibili_login_auth"},
-        {"sohu", "搜狐号", ui_->cookie_status_sohu, ui_->btn_sohu_auth, "sohu_login_auth"},
-        {"qq_om", "企鹅号", ui_->cookie_status_qq_om, ui_->btn_qq_om_auth, "qqom_login_auth"},
-        {"douyin", "抖音", ui_->cookie_status_douyin, ui_->btn_douyin_auth, "douyin_login_auth"},
-        {"kuaishou", "快手", ui_->cookie_status_kuaishou, ui_->btn_kuaishou_auth, "kuaishou_login_auth"},
-        {"xhs", "小红书", ui_->cookie_status_xhs, ui_->btn_xhs_auth, "xhs_login_auth"},
-    };
+    // One row per platform with a login job; the form names its widgets by the platform's word.
+    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue()) {
+        if (platform.login_job_name.isEmpty()) continue;
+        rows_.push_back(
+            {platform.tag, platform.display_name,
+             form_child<QLabel>(*this, QStringLiteral("cookie_status_") + platform.form_word),
+             form_child<QPushButton>(*this, QStringLiteral("btn_%1_auth").arg(platform.form_word)),
+             platform.login_job_name});
+    }
     initData();
     bind_event();
 }
@@ -44,7 +32,9 @@ CookieAuthManage::CookieAuthManage(const AccountMap& accounts, QWidget* parent)
 CookieAuthManage::~CookieAuthManage() = default;
 
 bool CookieAuthManage::cookie_expired(const QString& tag, const AccountRecord& account) {
-    return expiry_tags().contains(tag) && account.cookie_expired_at <= QDateTime::currentSecsSinceEpoch();
+    const platforms::PlatformInfo* platform = platforms::find_platform(tag);
+    return platform && !platform->login_job_name.isEmpty() &&
+           account.cookie_expired_at <= QDateTime::currentSecsSinceEpoch();
 }
 
 void CookieAuthManage::initData() {

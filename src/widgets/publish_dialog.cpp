@@ -4,7 +4,7 @@
 
 #include "core/console.h"
 #include "core/db.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "publish_run.h"
 #include "ui_Publish.h"
 
@@ -22,12 +22,12 @@ PublishDialog::PublishDialog(qint64 gid, std::vector<VideoItem> tasklist, QWidge
 PublishDialog::~PublishDialog() = default;
 
 const QStringList& PublishDialog::platform_list() {
-    static const QStringList tags = {
-        QStringLiteral("toutiao"),   QStringLiteral("iqiyi"),    QStringLiteral("yidian"),
-        QStringLiteral("qq_om"),     QStringLiteral("eastday"),  QStringLiteral("sohu"),
-        QStringLiteral("qutoutiao"), QStringLiteral("bilibili"), QStringLiteral("weibo"),
-        QStringLiteral("douyin"),    QStringLiteral("kuaishou"), QStringLiteral("xhs"),
-    };
+    static const QStringList tags = [] {
+        QStringList targets;
+        for (const platforms::PlatformInfo& platform : platforms::platform_catalogue())
+            if (platform.is_publish_target()) targets << platform.tag;
+        return targets;
+    }();
     return tags;
 }
 
@@ -58,7 +58,7 @@ void PublishDialog::publish_to_all() {
     for (const auto& [tag, account] : accounts_) {
         QCheckBox* box = platform_box(tag);
         if (!box || !box->isChecked()) continue;
-        const QString name = QStringLiteral("publish_") + tag + QStringLiteral("_video");
+        const QString name = platforms::find_platform(tag)->publish_job_name();
         const platforms::PublishJob* job = platforms::find_publish_job(name);
         if (!job) {
             print_console(QStringLiteral("没有%1方法").arg(name));

@@ -18,7 +18,7 @@ class PublishDialog : public QDialog {
     PublishDialog(qint64 gid, std::vector<VideoItem> tasklist, QWidget* parent = nullptr);
     ~PublishDialog() override;
 
-    // The platforms offered, in queue order.
+    // The platforms offered, one box each, in display order.
     static const QStringList& platform_list();
 
   private:

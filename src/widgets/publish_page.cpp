@@ -11,6 +11,7 @@
 #include "cookie_auth_manage.h"
 #include "core/db.h"
 #include "factories.h"
+#include "platforms/platform_catalogue.h"
 #include "publish_dialog.h"
 #include "read_qss.h"
 #include "ui_VideoPublishWidget.h"
@@ -39,19 +40,13 @@ void VideoPublishWidget::onShow() {
     reload_groups();
 }
 
-const QStringList& VideoPublishWidget::cookie_platforms() {
-    static const QStringList tags = {
-        QStringLiteral("toutiao"),  QStringLiteral("iqiyi"), QStringLiteral("bilibili"),
-        QStringLiteral("sohu"),     QStringLiteral("qq_om"), QStringLiteral("douyin"),
-        QStringLiteral("kuaishou"),
-    };
-    return tags;
-}
-
 bool VideoPublishWidget::check_cookie_expired(const AccountMap& accounts) {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const auto& [tag, account] : accounts)
-        if (cookie_platforms().contains(tag) && account.cookie_expired_at <= now) return false;
+    for (const auto& [tag, account] : accounts) {
+        const platforms::PlatformInfo* platform = platforms::find_platform(tag);
+        if (platform && platform->expiry_checked_before_publishing && account.cookie_expired_at <= now)
+            return false;
+    }
     return true;
 }
 

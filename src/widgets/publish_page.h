@@ -20,9 +20,7 @@ class VideoPublishWidget : public QWidget {
     // groups.
     void onShow();
 
-    // The platforms whose publishers log in with saved cookies.
-    static const QStringList& cookie_platforms();
-    // True while no cookie-login account of the map has expired.
+    // True while no account of the map whose platform checks it before publishing has expired.
     static bool check_cookie_expired(const AccountMap& accounts);
 
   private:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/records.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_info.h"
 
 // One publish job queued for one platform account.
 struct PublishTask {

@@ -8,14 +8,62 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include "browser/chrome_profile.h"
 #include "core/config.h"
 #include "core/db.h"
+#include "core/protection_check.h"
 #include "support/app_dir.h"
 #include "widgets/factories.h"
 
 using test_support::TestAppDir;
+
+namespace {
+
+// Runs the whole program in this process, leaving its event loop as soon as it is entered, and gives its
+// exit status and the texts of the boxes it showed.
+struct ProgramRun {
+    int status = -1;
+    QStringList boxes;
+};
+
+ProgramRun run_program_once() {
+    ProgramRun run;
+    set_message_box_hook([&](const MessageBoxRequest& request) {
+        run.boxes << request.text;
+        return QMessageBox::Ok;
+    });
+    QTimer leave;
+    leave.setInterval(20);
+    QObject::connect(&leave, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    leave.start();
+    char name[] = "zadeviv";
+    char* argv[] = {name, nullptr};
+    run.status = run_program(1, argv);
+    set_message_box_hook(nullptr);
+    db::DB::close();
+    return run;
+}
+
+// The delivered program copied into the folder, with its home there too.
+void install_program(const TestAppDir& app) {
+    const QString bin = QStringLiteral(ZADEVIV_BINARY_DIR);
+    ASSERT_TRUE(QFile::copy(bin + "/zadeviv", app.file("zadeviv")));
+    QFile(app.file("zadeviv")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+}
+
+void start_program(QProcess& program, const TestAppDir& app) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", app.file("home"));
+    env.insert("XDG_CONFIG_HOME", app.file("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(app.file("zadeviv"), {});
+    ASSERT_TRUE(program.waitForStarted());
+}
+
+}  // namespace
 
 TEST(Startup, MissingStyleSheetStopsBeforeTheWindowWithABoxAndALogRecord) {
     TestAppDir app(false);
@@ -90,4 +138,67 @@ TEST(Startup, ProgramStartedFromAnotherFolderPreparesEverything) {
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_FALSE(QDir(stale).exists());
     EXPECT_TRUE(QDir(live).exists());
+}
+
+// A second copy on the same folder says so and leaves the store alone; once the first copy is gone
+// (even killed, leaving its lock file behind) the program starts again.
+TEST(Startup, ASecondCopyOnTheSameFolderSaysSoAndLeavesTheStoreAlone) {
+    TestAppDir app(false);
+    qputenv("XDG_CONFIG_HOME", app.file("config").toUtf8());
+    install_program(app);
+    QProcess first;
+    start_program(first, app);
+    const QString music = app.file("home/zadeviv_data/music");
+    for (int i = 0; i < 100 && !QDir(music).exists(); ++i) QThread::msleep(100);
+    QThread::msleep(300);
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    const QStringList store_files = {"db.db", "db.db-wal", "db.db-shm"};
+    std::map<QString, QByteArray> before;
+    for (const QString& name : store_files) before[name] = test_support::read_bytes(app.file(name));
+
+    const ProgramRun second = run_program_once();
+
+    EXPECT_EQ(second.status, 1);
+    ASSERT_EQ(second.boxes.size(), 1);
+    EXPECT_EQ(second.boxes[0], QStringLiteral("程序已经在运行，请勿重复打开。"));
+    for (const QString& name : store_files)
+        EXPECT_EQ(test_support::read_bytes(app.file(name)), before[name]) << name.toStdString();
+
+    first.kill();
+    first.waitForFinished();
+    ASSERT_TRUE(QFile::exists(app.file("db.db.lock")));
+    const ProgramRun after = run_program_once();
+    EXPECT_EQ(after.status, 0);
+    EXPECT_TRUE(after.boxes.isEmpty()) << after.boxes.join('\n').toStdString();
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Startup, AChangedProtectionKeyIsToldOnceWithTheAccountsToFillInAgain) {
+    TestAppDir app;
+    qputenv("XDG_CONFIG_HOME", app.file("config").toUtf8());
+    core::check_protection_key();
+    db::account_group_create(QStringLiteral("组一"));
+    const qint64 gid = db::account_group_select()[0].id;
+    AccountItem weibo;
+    weibo.platform_tag = QStringLiteral("weibo");
+    weibo.username = QStringLiteral("wb%1");
+    weibo.password = QStringLiteral("pw");
+    weibo.gid = gid;
+    db::setting_account_update({weibo});
+    db::DB::close();
+    QFile key(app.file("config/zadeviv/protection.key"));
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write(QByteArray(32, 'k'));
+    key.close();
+
+    const ProgramRun first = run_program_once();
+    const ProgramRun second = run_program_once();
+
+    EXPECT_EQ(first.status, 0);
+    ASSERT_EQ(first.boxes.size(), 1);
+    EXPECT_TRUE(first.boxes[0].contains(QStringLiteral("组一 / 新浪微博 / wb%1：密码")))
+        << first.boxes[0].toStdString();
+    EXPECT_EQ(second.status, 0);
+    EXPECT_TRUE(second.boxes.isEmpty());
+    qunsetenv("XDG_CONFIG_HOME");
 }

@@ -58,7 +58,7 @@ TEST_F(CookieFileTest, SavedFileIsProtectedAndOpensToThePlainFormByteForByte) {
         R"("sameSite": "Lax", "secure": true, "value": "\u503c=1"}, {"domain": "mp.toutiao.com", "httpOnly": false, )"
         R"("name": "a", "path": "/", "secure": false, "value": ""}])";
     QDir(app.file(QStringLiteral("static/cookies"))).removeRecursively();
-    const QString path = browser::cookie_file_path(QStringLiteral("toutiao"), 7);
+    const QString path = browser::cookie_file_path(QStringLiteral("toutiao_"), 7);
     browser::save_cookie_file(path, cookies);
 
     const QByteArray on_disk = test_support::read_bytes(path);
@@ -72,14 +72,11 @@ TEST_F(CookieFileTest, SavedFileIsProtectedAndOpensToThePlainFormByteForByte) {
 }
 
 TEST_F(CookieFileTest, PathIsPrefixAccountIdAndExtension) {
-    EXPECT_EQ(browser::cookie_file_path(QStringLiteral("toutiao"), 7),
+    EXPECT_EQ(browser::cookie_file_path(QStringLiteral("toutiao_"), 7),
               app.file(QStringLiteral("static/cookies/toutiao_7.cookie")));
-    EXPECT_EQ(browser::cookie_file_path(QStringLiteral("qq_om"), 12),
+    EXPECT_EQ(browser::cookie_file_path(QStringLiteral("qqom_"), 12),
               app.file(QStringLiteral("static/cookies/qqom_12.cookie")));
-    for (const char* tag : {"iqiyi", "bilibili", "sohu", "douyin", "kuaishou", "xhs", "weibo", "eastday",
-                            "yidian", "qutoutiao"})
-        EXPECT_EQ(browser::cookie_file_prefix(QLatin1String(tag)), QLatin1String(tag) + QLatin1Char('_'));
-    EXPECT_THROW(browser::cookie_file_prefix(QStringLiteral("baidu")), core::Error);
+    EXPECT_THROW(browser::cookie_file_path(QString(), 12), core::Error);
 }
 
 TEST_F(CookieFileTest, ReadingGivesNothingForMissingEmptyOrForeignFiles) {

@@ -55,12 +55,3 @@ TEST(WorkReady, FolderThatCannotBeMadeStopsWithAnError) {
     EXPECT_TRUE(db::setting_common_select().empty());
 }
 
-TEST(Platforms, DisplayTableHasFourteenEntriesInOrder) {
-    const auto& table = config::PLATFORMS();
-    ASSERT_EQ(table.size(), 14u);
-    EXPECT_EQ(table.front().first, QStringLiteral("baidu"));
-    EXPECT_EQ(table.back().second, QStringLiteral("小红书"));
-    EXPECT_EQ(config::platform_name("bili"), config::platform_name("bilibili"));
-    EXPECT_EQ(config::platform_name("qq_om"), QStringLiteral("企鹅号"));
-    EXPECT_TRUE(config::platform_name("dayu").isEmpty());
-}

@@ -1,9 +1,13 @@
 #include "core/db.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <chrono>
+#include <thread>
 
 #include "core/error.h"
 #include "support/app_dir.h"
@@ -21,6 +25,36 @@ AccountItem account_item(const QString& tag, qint64 gid, const QString& username
     item.password = password;
     item.is_open = 1;
     return item;
+}
+
+const QStringList kTwelve = {"toutiao", "weibo",     "iqiyi",    "yidian", "qq_om",    "eastday",
+                             "sohu",    "qutoutiao", "bilibili", "douyin", "kuaishou", "xhs"};
+
+std::vector<AccountItem> twelve_items(qint64 gid, const QString& version) {
+    std::vector<AccountItem> items;
+    for (const QString& tag : kTwelve)
+        items.push_back(account_item(tag, gid, tag + QStringLiteral("-user-") + version,
+                                     tag + QStringLiteral("-pass-") + version));
+    return items;
+}
+
+// A second connection to the same file, as another copy of the program or a database tool would hold.
+class OtherConnection {
+  public:
+    explicit OtherConnection(const QString& path) {
+        sqlite3_open(QFile::encodeName(path).constData(), &handle_);
+    }
+    ~OtherConnection() { sqlite3_close(handle_); }
+    void exec(const char* sql) {
+        ASSERT_EQ(sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+
+  private:
+    sqlite3* handle_ = nullptr;
+};
+
+void exec_on_store(const char* sql) {
+    ASSERT_EQ(sqlite3_exec(db::DB::instance().handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
 }
 
 }  // namespace
@@ -194,4 +228,105 @@ TEST(Store, FailedSchemaOnFirstStartLeavesNoDatabaseBehind) {
     db::DB::open(app.file("db.db"), app.file("static/ins.sql"));
     db::account_group_create(QStringLiteral("works"));
     EXPECT_EQ(db::account_group_select().size(), 1u);
+}
+
+// A failure at the seventh platform, on the first save (inserts) and on a later one (updates), leaves every
+// row as it was before the save, and the store takes the next save.
+TEST(Store, TheTwelveAccountSaveIsAllOrNothing) {
+    struct Case {
+        const char* name;
+        bool saved_before;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {"first save", false,
+         "CREATE TRIGGER boom BEFORE INSERT ON account WHEN NEW.platform_tag = 'sohu' "
+         "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"},
+        {"later save", true,
+         "CREATE TRIGGER boom BEFORE UPDATE ON account WHEN NEW.platform_tag = 'sohu' "
+         "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestAppDir app;
+        db::account_group_create(QStringLiteral("g"));
+        const qint64 gid = db::account_group_select()[0].id;
+        if (c.saved_before) db::setting_account_update(twelve_items(gid, "v1"));
+        const AccountMap before = db::setting_account_select(gid);
+        exec_on_store(c.trigger);
+
+        EXPECT_THROW(db::setting_account_update(twelve_items(gid, "v2")), core::Error);
+
+        const AccountMap after = db::setting_account_select(gid);
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [tag, record] : before) {
+            EXPECT_EQ(after.at(tag).username, record.username) << tag.toStdString();
+            EXPECT_EQ(after.at(tag).password, record.password) << tag.toStdString();
+        }
+        exec_on_store("DROP TRIGGER boom");
+        db::setting_account_update(twelve_items(gid, "v3"));
+        const AccountMap saved = db::setting_account_select(gid);
+        ASSERT_EQ(saved.size(), 12u);
+        EXPECT_EQ(saved.at("xhs").password, QStringLiteral("xhs-pass-v3"));
+    }
+}
+
+TEST(Store, AWriteWaitsForAnotherWritersLockWhileReadsGoOn) {
+    TestAppDir app;
+    OtherConnection other(app.file("db.db"));
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO account_group (name) VALUES ('other')");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        other.exec("COMMIT");
+    });
+    // Readers see the last committed state while the other writer holds its lock.
+    EXPECT_TRUE(db::account_group_select().empty());
+    db::account_group_create(QStringLiteral("mine"));
+    release.join();
+
+    std::vector<GroupRecord> groups = db::account_group_select();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, QStringLiteral("other"));
+    EXPECT_EQ(groups[1].name, QStringLiteral("mine"));
+}
+
+TEST(Store, AWriteLockHeldTooLongIsAnErrorAndTheStoreGoesOnAfterwards) {
+    TestAppDir app;
+    {
+        OtherConnection other(app.file("db.db"));
+        other.exec("BEGIN IMMEDIATE");
+        other.exec("INSERT INTO account_group (name) VALUES ('other')");
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_THROW(db::account_group_create(QStringLiteral("mine")), core::Error);
+        // It waited for the other writer instead of failing at once.
+        EXPECT_GE(waited.elapsed(), 1000);
+        other.exec("ROLLBACK");
+    }
+    db::account_group_create(QStringLiteral("mine"));
+    ASSERT_EQ(db::account_group_select().size(), 1u);
+}
+
+TEST(Store, APasswordThatCannotBeOpenedLoadsEmptyAndMarked) {
+    TestAppDir app;
+    db::account_group_create(QStringLiteral("g"));
+    const qint64 gid = db::account_group_select()[0].id;
+    db::setting_account_update({account_item("weibo", gid, "w", "good"),
+                                account_item("iqiyi", gid, "i", "bad"), account_item("toutiao", gid, "t")});
+    // Protected bytes with one bit changed, as a damaged file or another user's key would give.
+    exec_on_store(
+        "UPDATE account SET password = substr(password, 1, length(password) - 4) || "
+        "CASE substr(password, -4, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(password, -3) "
+        "WHERE platform_tag = 'iqiyi'");
+
+    const AccountMap accounts = db::setting_account_select(gid);
+    ASSERT_EQ(accounts.size(), 3u);
+    EXPECT_EQ(accounts.at("weibo").password, QStringLiteral("good"));
+    EXPECT_FALSE(accounts.at("weibo").password_lost);
+    EXPECT_TRUE(accounts.at("iqiyi").password.isEmpty());
+    EXPECT_TRUE(accounts.at("iqiyi").password_lost);
+    EXPECT_EQ(accounts.at("iqiyi").username, QStringLiteral("i"));
+    // No password at all is not a lost one.
+    EXPECT_FALSE(accounts.at("toutiao").password_lost);
 }

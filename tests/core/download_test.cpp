@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
 #include "core/http.h"
+#include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
 
@@ -109,21 +118,21 @@ class DownloadTest : public ::testing::Test {
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
 
-    const std::string content_ = make_content(1000000);
+    const std::string content_ = make_content(3000000);
     test_support::LoopbackServer server_;
     QTemporaryDir dir_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
 };
 
-TEST_F(DownloadTest, ContinuesFromThePresentSizeWithTheBarStartingThere) {
+TEST_F(DownloadTest, ContinuesFromThePresentSizeWithOneBarUpdatePerPercent) {
     struct Case {
         std::size_t present;
         const char* range;
         int first_cells;
         int first_percent;
     };
-    for (const Case& c : {Case{0, "bytes=0-", 0, 0}, Case{500000, "bytes=500000-", 25, 50}}) {
+    for (const Case& c : {Case{0, "bytes=0-", 0, 0}, Case{1500000, "bytes=1500000-", 25, 50}}) {
         SCOPED_TRACE(c.range);
         QFile::remove(target());
         if (c.present > 0) write_target(content_.substr(0, c.present));
@@ -144,13 +153,14 @@ TEST_F(DownloadTest, ContinuesFromThePresentSizeWithTheBarStartingThere) {
 
         const QString text = output.text();
         const auto updates = updates_in(text);
-        // One update per piece of at most 4096 bytes.
-        EXPECT_GE(updates.size(), (content_.size() - c.present + 4095) / 4096);
+        // A piece is far less than a percent of this file, so every percent from the first on shows once.
+        ASSERT_EQ(updates.size(), static_cast<std::size_t>(101 - c.first_percent));
+        for (std::size_t i = 0; i < updates.size(); ++i) {
+            EXPECT_EQ(updates[i].percent, c.first_percent + static_cast<int>(i));
+            EXPECT_EQ(updates[i].cells, updates[i].percent / 2);
+            EXPECT_EQ(updates[i].cells + updates[i].blanks, 50);
+        }
         EXPECT_EQ(updates.front().cells, c.first_cells);
-        EXPECT_EQ(updates.front().percent, c.first_percent);
-        for (const Update& u : updates) EXPECT_EQ(u.cells + u.blanks, 50);
-        EXPECT_EQ(updates.back().cells, 50);
-        EXPECT_EQ(updates.back().percent, 100);
         EXPECT_TRUE(text.endsWith(QStringLiteral("] 100%\n")));
     }
 }
@@ -220,6 +230,134 @@ TEST(DownloadFailureTest, AnUnreachableServerIsAnError) {
     const QString target = dir.path() + QStringLiteral("/x.mp4");
     EXPECT_THROW(http::download_largefile(QStringLiteral("http://127.0.0.1:9/x.mp4"), target), core::Error);
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// A loopback server that answers each request with the raw reply its script gives, then closes the
+// connection: it can say what no well-behaved server says.
+class ScriptedServer {
+  public:
+    using Script = std::function<std::string(const std::string& request)>;
+
+    explicit ScriptedServer(Script script) : script_(std::move(script)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/video.mp4").arg(port_); }
+
+  private:
+    void serve() {
+        while (!stop_) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            const std::string reply = script_(request);
+            for (std::size_t sent = 0; sent < reply.size();) {
+                const ssize_t put = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (put <= 0) break;
+                sent += static_cast<std::size_t>(put);
+            }
+            ::shutdown(client, SHUT_RDWR);
+            ::close(client);
+        }
+    }
+
+    Script script_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Servers that announce 1000 bytes and then answer the request for the rest (from byte 500) wrongly: each
+// is an error, nothing past the announced size reaches the file, and what was already there (and any
+// true part that arrived) stays for the next attempt.
+TEST(DownloadLyingServerTest, RepliesThatBreakTheAnnouncementAreErrorsWithoutACorruptFile) {
+    const std::string content = make_content(6000);
+    const std::string announce = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + content.substr(0, 1000);
+    struct Case {
+        const char* name;
+        std::string range_reply;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"longer than announced",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 500-999/1000\r\n\r\n" + content.substr(500),
+         1000},
+        {"whole body longer than announced",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + content.substr(0, 5000), 500},
+        {"range from byte 0",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/1000\r\n\r\n" + content.substr(0, 1000),
+         500},
+        {"range without Content-Range", "HTTP/1.1 206 Partial Content\r\n\r\n" + content.substr(500, 500),
+         500},
+        {"range to another total",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 500-999/5000\r\n\r\n" +
+             content.substr(500, 500),
+         500},
+        {"closed early without a length",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 500-999/1000\r\n\r\n" +
+             content.substr(500, 200),
+         700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server([&](const std::string& request) {
+            return request.find("\r\nRange: ") == std::string::npos ? announce : c.range_reply;
+        });
+        QTemporaryDir dir;
+        const QString target = dir.path() + QStringLiteral("/video.mp4");
+        QFile partial(target);
+        ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+        partial.write(content.data(), 500);
+        partial.close();
+        test_support::CapturedOutput output;
+
+        EXPECT_THROW(http::download_largefile(server.url(), target), core::Error);
+
+        EXPECT_TRUE(test_support::read_bytes(target).toStdString() == content.substr(0, c.kept));
+        for (const Update& u : updates_in(output.text())) EXPECT_LE(u.percent, 100);
+    }
+}
+
+// A transfer that breaks off leaves the file that was there before.
+TEST(DownloadFileTest, ABrokenTransferKeepsTheOldFile) {
+    ScriptedServer server([](const std::string&) {
+        return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n") + std::string(1000, 'n');
+    });
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/music.mp3");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old music");
+    old.close();
+
+    EXPECT_THROW(http::download_file(server.url(), target), core::Error);
+
+    EXPECT_EQ(test_support::read_bytes(target), QByteArray("old music"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"music.mp3"});
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "core/config.h"
 #include "core/db.h"
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/browser_processes.h"
 #include "sites/qt_print.h"
@@ -37,7 +37,6 @@ class PublishToutiaoE2E : public ::testing::Test {
         config::work_ready();
         site_.start();
         app_.write_hosts(site_.base());
-        platforms::register_all_platforms();
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
@@ -67,7 +66,7 @@ class PublishToutiaoE2E : public ::testing::Test {
 
 TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutiaoAccount) {
     const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
-    browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao"), account.id),
+    browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao_"), account.id),
                               browser::Json::array({site_.session_cookie()}));
     db::setting_account_update_cookie_expired_time(account.id, 30);
 

@@ -4,7 +4,7 @@
 
 #include "browser/cookie_file.h"
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/qt_print.h"
 #include "sites/toutiao_site.h"
@@ -21,9 +21,8 @@ TEST(ToutiaoPublishE2E, PublishesOneItemWithRealPauses) {
     site.set_resolution_dialog(true);
     site.start();
     app.write_hosts(site.base());
-    platforms::register_all_platforms();
     const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
-    browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao"), account.id),
+    browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao_"), account.id),
                               browser::Json::array({site.session_cookie()}));
     VideoItem item;
     item.video_title = QStringLiteral("真实节奏");

@@ -219,7 +219,7 @@ TEST_F(BaseDriverTest, OptionalStepLogsItsFailureAtDebugLevelAndGoesOn) {
 }
 
 TEST_F(BaseDriverTest, AddCookiesReplaysSixMembersOrLeavesTheBrowserAlone) {
-    const QString path = browser::cookie_file_path(QStringLiteral("toutiao"), 3);
+    const QString path = browser::cookie_file_path(QStringLiteral("toutiao_"), 3);
     const Json saved = Json::parse(R"([
         {"domain": "127.0.0.1", "expiry": 4102444800, "httpOnly": true, "name": "sid", "path": "/",
          "sameSite": "Strict", "secure": false, "value": "s1"},
@@ -260,7 +260,7 @@ TEST_F(BaseDriverTest, AddCookiesReplaysSixMembersOrLeavesTheBrowserAlone) {
 }
 
 TEST_F(BaseDriverTest, AddCookiesPassesBadContentOnToTheCaller) {
-    const QString path = browser::cookie_file_path(QStringLiteral("toutiao"), 4);
+    const QString path = browser::cookie_file_path(QStringLiteral("toutiao_"), 4);
     const QByteArray contents[] = {
         "{}",
         "not json",

@@ -10,7 +10,7 @@
 #include "core/db.h"
 #include "core/log.h"
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/eastday_site.h"
 #include "sites/qt_print.h"
@@ -36,13 +36,12 @@ class EastdayTest : public ::testing::Test {
         site.start();
         app.write_hosts(site.base());
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
-        platforms::register_all_platforms();
         account = sites::make_account(QStringLiteral("eastday"), kUser, kPassword);
         account.catename = QStringLiteral(" 体育 ");
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
-    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("eastday"), account.id); }
+    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("eastday_"), account.id); }
     void save_login_cookies() {
         browser::save_cookie_file(cookie_path(), Json::array({site.session_cookie()}));
     }
@@ -113,7 +112,7 @@ TEST_F(EastdayTest, EmptyDescriptionIsSkippedAndTheCategoryMustMatchExactlyAsTex
     save_login_cookies();
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
     ASSERT_TRUE(driver);
-    platforms::EastDay page(*driver, account);
+    platforms::EastDay page(*platforms::find_platform(QStringLiteral("eastday")), *driver, account);
     page.to_home();
     size_t count = 0;
     for (const Case& c : cases) {

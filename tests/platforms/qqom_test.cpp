@@ -11,7 +11,7 @@
 #include "core/db.h"
 #include "core/log.h"
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/qqom_site.h"
 #include "sites/qt_print.h"
@@ -33,13 +33,12 @@ class QqomTest : public ::testing::Test {
         site.start();
         app.write_hosts(site.base());
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
-        platforms::register_all_platforms();
         account = sites::make_account(QStringLiteral("qq_om"));
         account.sub_catename = QStringLiteral("娱乐");
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
-    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("qq_om"), account.id); }
+    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("qqom_"), account.id); }
     void save_login_cookies() {
         browser::save_cookie_file(cookie_path(), Json::array({site.session_cookie()}));
     }
@@ -149,7 +148,7 @@ TEST_F(QqomTest, SubCategoryIsChosenByContainmentOfAQuotedLiteral) {
     save_login_cookies();
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
     ASSERT_TRUE(driver);
-    platforms::QQOM page(*driver, account);
+    platforms::QQOM page(*platforms::find_platform(QStringLiteral("qq_om")), *driver, account);
     ASSERT_TRUE(page.to_home());
     const VideoItem video = item(QStringLiteral("分类"));
     size_t count = 0;

@@ -10,7 +10,7 @@
 #include "core/db.h"
 #include "core/log.h"
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/qt_print.h"
 #include "sites/qutoutiao_site.h"
@@ -36,14 +36,13 @@ class QutoutiaoTest : public ::testing::Test {
         site.start();
         app.write_hosts(site.base());
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
-        platforms::register_all_platforms();
         account = sites::make_account(QStringLiteral("qutoutiao"), kUser, kPassword);
         account.catename = QStringLiteral("体育");
         account.sub_catename = QStringLiteral("明星");
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
-    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("qutoutiao"), account.id); }
+    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("qutoutiao_"), account.id); }
     void save_login_cookies() {
         browser::save_cookie_file(cookie_path(), Json::array({site.session_cookie()}));
     }
@@ -120,7 +119,7 @@ TEST_F(QutoutiaoTest, CategoryGroupAndOptionalStepsOfTheForm) {
     save_login_cookies();
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
     ASSERT_TRUE(driver);
-    platforms::QuToutiao page(*driver, account);
+    platforms::QuToutiao page(*platforms::find_platform(QStringLiteral("qutoutiao")), *driver, account);
     page.to_home();
     const VideoItem video = item(QStringLiteral("分类"));
     size_t count = 0;

@@ -9,7 +9,7 @@
 #include "browser/webdriver_factory.h"
 #include "core/log.h"
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/qt_print.h"
 #include "sites/sohu_site.h"
@@ -31,9 +31,8 @@ class SohuTest : public ::testing::Test {
         site.start();
         app.write_hosts(site.base());
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
-        platforms::register_all_platforms();
         account = sites::make_account(QStringLiteral("sohu"));
-        browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("sohu"), account.id),
+        browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("sohu_"), account.id),
                                   Json::array({site.session_cookie()}));
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
@@ -101,7 +100,7 @@ TEST_F(SohuTest, CategoryTextsMatchExactlyAsTextAndAnEmptySubCategoryIsSkipped) 
     };
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
     ASSERT_TRUE(driver);
-    platforms::Sohu page(*driver, account);
+    platforms::Sohu page(*platforms::find_platform(QStringLiteral("sohu")), *driver, account);
     ASSERT_TRUE(page.to_home());
     const VideoItem video = item(QStringLiteral("分类"));
     size_t count = 0;

@@ -34,7 +34,7 @@ TEST_F(ToutiaoLoginJobTest, OperatorLoginInAVisibleBrowserSavesCookiesForThirtyD
     EXPECT_TRUE(result);
     EXPECT_EQ(messages, QStringList({QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"),
                                      QStringLiteral("今日头条 授权登录成功")}));
-    const QString path = browser::cookie_file_path(QStringLiteral("toutiao"), account.id);
+    const QString path = browser::cookie_file_path(QStringLiteral("toutiao_"), account.id);
     const browser::Json saved =
         browser::Json::parse(platform::unprotect(test_support::read_bytes(path)).toStdString());
     ASSERT_EQ(saved.size(), 1u);
@@ -65,7 +65,7 @@ TEST_F(ToutiaoLoginJobTest, LoginNotFinishedInTimeSavesNothingAndLeavesTheBrowse
 
     EXPECT_FALSE(result);
     EXPECT_EQ(messages, QStringList({QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录")}));
-    EXPECT_FALSE(QFile::exists(browser::cookie_file_path(QStringLiteral("toutiao"), account.id)));
+    EXPECT_FALSE(QFile::exists(browser::cookie_file_path(QStringLiteral("toutiao_"), account.id)));
     EXPECT_EQ(expiry(), before);
     EXPECT_EQ(sites::close_left_open_browsers(), QStringList({home()}));
 }

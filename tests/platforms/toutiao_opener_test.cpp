@@ -4,7 +4,7 @@
 
 #include "browser/cookie_file.h"
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/browser_processes.h"
 #include "sites/qt_print.h"
@@ -24,7 +24,7 @@ using ToutiaoOpenerTest = sites::VisibleToutiaoTest;
 TEST_F(ToutiaoOpenerTest, OpensTheHomePageInAVisibleBrowserThatStaysOpen) {
     site.set_accept_login(false);
     start_site();
-    const platforms::Opener* opener = platforms::find_opener(QStringLiteral("toutiao"));
+    const platforms::Opener* opener = &platforms::find_platform(QStringLiteral("toutiao"))->opener;
     ASSERT_NE(opener, nullptr);
 
     struct Case {
@@ -38,7 +38,7 @@ TEST_F(ToutiaoOpenerTest, OpensTheHomePageInAVisibleBrowserThatStaysOpen) {
     };
     for (const Case& c : cases) {
         const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
-        const QString cookies = browser::cookie_file_path(QStringLiteral("toutiao"), account.id);
+        const QString cookies = browser::cookie_file_path(QStringLiteral("toutiao_"), account.id);
         if (c.saved_cookies)
             browser::save_cookie_file(cookies, browser::Json::array({site.session_cookie()}));
         QStringList lines;

@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "core/platform.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/browser_processes.h"
 #include "sites/qt_print.h"
@@ -38,12 +38,11 @@ class ToutiaoJobTest : public ::testing::Test {
         site.start();
         app.write_hosts(site.base());
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
-        platforms::register_all_platforms();
         account = sites::make_account(QStringLiteral("toutiao"));
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
-    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("toutiao"), account.id); }
+    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("toutiao_"), account.id); }
     void save_login_cookies() {
         browser::save_cookie_file(cookie_path(), Json::array({site.session_cookie()}));
     }

@@ -14,7 +14,7 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "platforms/failure_evidence.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/qt_print.h"
 #include "sites/weibo_site.h"
@@ -43,12 +43,11 @@ class WeiboTest : public ::testing::Test {
         app.write_hosts(site.base());
         log_stream.open();
         logger::setup(app.file(QStringLiteral("static/log")), log_stream.handle());
-        platforms::register_all_platforms();
         account = sites::make_account(QStringLiteral("weibo"), kUser, kPassword);
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
-    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("weibo"), account.id); }
+    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("weibo_"), account.id); }
     void save_cookie(const std::string& value) {
         Json cookie = site.session_cookie();
         cookie["value"] = value;
@@ -164,7 +163,7 @@ TEST_F(WeiboTest, ASnapshotOfTheLoginPageMasksThePassword) {
     account.password = QStringLiteral("Snap-5t8w");
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
     ASSERT_TRUE(driver);
-    platforms::Weibo page(*driver, account);
+    platforms::Weibo page(*platforms::find_platform(QStringLiteral("weibo")), *driver, account);
     EXPECT_THROW(page.password_login(), browser::TimeoutError);
     ASSERT_TRUE(driver->page_source().contains(account.password)) << "the stand-in no longer shows the fault";
 

@@ -7,7 +7,7 @@
 #include "core/db.h"
 #include "core/log.h"
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/accounts.h"
 #include "sites/qt_print.h"
 #include "sites/yidian_site.h"
@@ -33,13 +33,12 @@ class YidianTest : public ::testing::Test {
         site.start();
         app.write_hosts(site.base());
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
-        platforms::register_all_platforms();
         account = sites::make_account(QStringLiteral("yidian"), kUser, kPassword);
         account.catename = QStringLiteral("体育");
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
-    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("yidian"), account.id); }
+    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("yidian_"), account.id); }
     void save_login_cookies() {
         browser::save_cookie_file(cookie_path(), Json::array({site.session_cookie()}));
     }

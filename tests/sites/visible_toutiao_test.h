@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pause.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "sites/toutiao_site.h"
 #include "sites/virtual_display.h"
 #include "support/app_dir.h"
@@ -23,7 +23,6 @@ class VisibleToutiaoTest : public ::testing::Test {
     void start_site() {
         site.start();
         app.write_hosts(site.base());
-        platforms::register_all_platforms();
     }
     QString home() const { return site.base() + QStringLiteral("/profile_v4/index"); }
 

@@ -16,10 +16,10 @@
 #include <tuple>
 
 #include "core/db.h"
-#include "platforms/jobs.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
+#include "support/replaced_jobs.h"
 #include "widgets/account_group_page.h"
 #include "widgets/account_setting.h"
 #include "widgets/account_setting_window.h"
@@ -208,7 +208,8 @@ TEST_F(AccountGroupTest, EnterPlatformRunsTheOpenerOnItsOwnThread) {
     const qint64 gid = create_group(QStringLiteral("组"));
     db::setting_account_update({account(gid, "kuaishou", "快手号", 1), account(gid, "baidu", "百家", 1)});
     std::promise<std::pair<std::thread::id, AccountRecord>> opened;
-    platforms::register_opener("kuaishou", [&opened](const AccountRecord& record) {
+    test_support::ReplacedJobs kuaishou(QStringLiteral("kuaishou"));
+    kuaishou.opener([&opened](const AccountRecord& record) {
         opened.set_value({std::this_thread::get_id(), record});
     });
     AccountGroup page;

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "core/db.h"
-#include "platforms/jobs.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
+#include "support/replaced_jobs.h"
 
 namespace {
 
@@ -121,11 +121,11 @@ TEST_F(CookieAuthManageTest, ExpiryCountsFromTheCurrentSecondForTheNineRowPlatfo
 TEST_F(CookieAuthManageTest, ReauthorisePrintsItsLineClosesAndStartsTheRowsLoginJob) {
     const AccountMap accounts = store({"bilibili", "toutiao"});
     std::promise<std::tuple<std::thread::id, qint64, AccountRecord>> called;
-    platforms::register_login_job("bilibili_login_auth",
-                                  [&called](qint64 job_gid, const AccountRecord& record) {
-                                      called.set_value({std::this_thread::get_id(), job_gid, record});
-                                      return true;
-                                  });
+    test_support::ReplacedJobs bilibili(QStringLiteral("bilibili"));
+    bilibili.login([&called](qint64 job_gid, const AccountRecord& record) {
+        called.set_value({std::this_thread::get_id(), job_gid, record});
+        return true;
+    });
     CookieAuthManage dialog(accounts);
     test_support::CapturedOutput output;
 
@@ -144,9 +144,8 @@ TEST_F(CookieAuthManageTest, ReauthorisePrintsItsLineClosesAndStartsTheRowsLogin
 }
 
 TEST_F(CookieAuthManageTest, RowWithoutALoginJobSaysSoAndCloses) {
-    // Only meaningful while the program has no Xiaohongshu login; a real one would open a browser.
-    if (platforms::find_login_job(QStringLiteral("xhs_login_auth")))
-        GTEST_SKIP() << "xhs_login_auth is registered";
+    test_support::ReplacedJobs xhs(QStringLiteral("xhs"));
+    xhs.login({});
     CookieAuthManage dialog(store({"xhs"}));
     test_support::CapturedOutput output;
 

@@ -14,10 +14,11 @@
 
 #include "core/db.h"
 #include "core/error.h"
-#include "platforms/jobs.h"
+#include "platforms/platform_catalogue.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
+#include "support/replaced_jobs.h"
 
 namespace {
 
@@ -56,21 +57,25 @@ struct JobLog {
     }
 };
 
-void register_recording_job(const std::shared_ptr<JobLog>& log, const QString& tag, bool throws = false) {
+// The platform's publish job replaced by one that records its call, for the life of the result.
+std::unique_ptr<test_support::ReplacedJobs> recording_job(const std::shared_ptr<JobLog>& log,
+                                                          const QString& tag, bool throws = false) {
     const QString name = QStringLiteral("publish_") + tag + QStringLiteral("_video");
-    platforms::register_publish_job(name, [log, name, throws](qint64 gid, const AccountRecord& account,
-                                                              const std::vector<VideoItem>& items) {
-        std::unique_lock guard(log->lock);
-        QStringList titles;
-        for (const VideoItem& item : items) titles << item.video_title;
-        log->calls.push_back({name, gid, account.username, titles});
-        log->max_running = std::max(log->max_running, ++log->running);
-        log->released.wait(guard, [&] { return log->gate_open; });
-        --log->running;
-        ++log->ended;
-        if (throws) throw core::Error("upload form missing");
-        return true;
-    });
+    auto replaced = std::make_unique<test_support::ReplacedJobs>(tag);
+    replaced->publish(
+        [log, name, throws](qint64 gid, const AccountRecord& account, const std::vector<VideoItem>& items) {
+            std::unique_lock guard(log->lock);
+            QStringList titles;
+            for (const VideoItem& item : items) titles << item.video_title;
+            log->calls.push_back({name, gid, account.username, titles});
+            log->max_running = std::max(log->max_running, ++log->running);
+            log->released.wait(guard, [&] { return log->gate_open; });
+            --log->running;
+            ++log->ended;
+            if (throws) throw core::Error("upload form missing");
+            return true;
+        });
+    return replaced;
 }
 
 class PublishDialogTest : public ::testing::Test {
@@ -154,7 +159,11 @@ TEST_F(PublishDialogTest, AllTogglesOnlyTheEnabledBoxes) {
 
 TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWholeList) {
     auto log = std::make_shared<JobLog>();
-    for (const QString tag : {"toutiao", "weibo", "baidu"}) register_recording_job(log, tag);
+    std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
+    for (const QString tag : {"toutiao", "weibo", "baidu"}) jobs.push_back(recording_job(log, tag));
+    // A platform whose publisher is missing.
+    test_support::ReplacedJobs no_publisher(QStringLiteral("qutoutiao"));
+    no_publisher.publish({});
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("qutoutiao"),
                   QStringLiteral("baidu")});
     test_support::CapturedOutput output;
@@ -183,8 +192,8 @@ TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWhol
 
 TEST_F(PublishDialogTest, AllUntickedQueuesNothingButStillAnnouncesAndCloses) {
     auto log = std::make_shared<JobLog>();
-    register_recording_job(log, QStringLiteral("toutiao"));
-    register_recording_job(log, QStringLiteral("baidu"));
+    const auto toutiao = recording_job(log, QStringLiteral("toutiao"));
+    const auto baidu = recording_job(log, QStringLiteral("baidu"));
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("baidu")});
     test_support::CapturedOutput output;
     PublishDialog dialog(gid_, tasklist_);
@@ -204,7 +213,8 @@ TEST_F(PublishDialogTest, FivePlatformsRunThreeAtATimeAndOutliveTheDialog) {
     log->gate_open = false;
     const QStringList tags = {QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("douyin"),
                               QStringLiteral("kuaishou"), QStringLiteral("xhs")};
-    for (const QString& tag : tags) register_recording_job(log, tag, tag == QStringLiteral("toutiao"));
+    std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
+    for (const QString& tag : tags) jobs.push_back(recording_job(log, tag, tag == QStringLiteral("toutiao")));
     add_accounts(tags);
     {
         PublishDialog dialog(gid_, tasklist_);

@@ -27,9 +27,9 @@
 
 #include "core/config.h"
 #include "core/db.h"
-#include "platforms/jobs.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
+#include "support/replaced_jobs.h"
 #include "widgets/character_limit.h"
 #include "widgets/cookie_auth_manage.h"
 #include "widgets/factories.h"
@@ -358,12 +358,12 @@ TEST_F(PublishPageTest, ShowsTheHundredNewestNewestFirstAndPublishesOnlyThose) {
     add_account(gid, QStringLiteral("weibo"), 0);
     std::mutex lock;
     QStringList published;
-    platforms::register_publish_job(QStringLiteral("publish_weibo_video"),
-                                    [&](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
-                                        std::lock_guard guard(lock);
-                                        for (const VideoItem& item : items) published << item.video_title;
-                                        return true;
-                                    });
+    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
+    weibo.publish([&](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
+        std::lock_guard guard(lock);
+        for (const VideoItem& item : items) published << item.video_title;
+        return true;
+    });
     page_->onShow();
 
     ASSERT_EQ(table()->rowCount(), 100);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "base_gather.h"
+#include "gathered_video.h"
+
+namespace gather {
+
+// Haokan/Baidu: an author's videos from the listing interface, and a single video page resolved to its best
+// stream.
+class Baidu : public BaseGather {
+  public:
+    // Pages of 30 while the site says there are more, up to max_page; a failed or unexpected reply ends the
+    // listing with a console line.
+    std::vector<GatheredVideo> get_author_videos(const QString& author_id, int max_page = 1) const;
+    // The one video of a Haokan page; throws core::Error when its page is not as expected.
+    std::vector<GatheredVideo> get_video(const QString& detail_url) const;
+};
+
+}  // namespace gather

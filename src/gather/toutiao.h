@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "base_gather.h"
+#include "gathered_video.h"
+
+namespace gather {
+
+// Xigua/Toutiao: an author's videos from the mobile feed, and a single video link resolved to its playback
+// address.
+class Toutiao : public BaseGather {
+  public:
+    // Pages 1..max_page of the author's feed, one second apart; a failed or refused page ends the listing.
+    std::vector<GatheredVideo> get_author_videos(const QString& author_id, int max_page = 1) const;
+    // The one video behind a Xigua link; throws core::Error when its page is not as expected.
+    std::vector<GatheredVideo> get_video(const QString& detail_url) const;
+};
+
+// No-watermark playback address of a Xigua or Douyin video id.
+QString playback_address(const QString& video_id);
+
+}  // namespace gather

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "platform_info.h"
+
+// The one list of platforms: every other part of the program asks it.
+namespace platforms {
+
+// Every platform, in display order (the order the account settings are checked and saved in).
+const std::vector<PlatformInfo>& platform_catalogue();
+// The row of a tag; null for a tag the program does not know.
+const PlatformInfo* find_platform(const QString& tag);
+
+// Jobs by the names the dialogs build; null when the name is unknown or its platform has no publisher yet.
+const PublishJob* find_publish_job(const QString& name);
+const LoginJob* find_login_job(const QString& name);
+
+// Test-only: the row itself, so a test can put stand-in jobs into it.
+PlatformInfo& platform_for_tests(const QString& tag);
+
+}  // namespace platforms
