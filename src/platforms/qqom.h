@@ -15,7 +15,7 @@ class QQOM : public BaseDriver {
 
     // Returns once the home page is logged in, by the saved cookies or by a manual login.
     bool to_home();
-    // Lets the operator log in within 60 s, then saves the cookies and trusts them for the platform's login days.
+    // Lets the operator log in within 60 s, saves the cookies and trusts them for the platform's login days.
     void login_auth(qint64 account_id);
     // Uploads, describes, tags and covers the video, saves a draft and publishes it; true when every step
     // ran. Of the two category texts only the sub-category is chosen on this platform.

@@ -16,7 +16,7 @@ class Sohu : public BaseDriver {
 
     // Returns once the home page is logged in, by the saved cookies or by a manual login.
     bool to_home();
-    // Lets the operator log in within 60 s, then saves the cookies and trusts them for the platform's login days.
+    // Lets the operator log in within 60 s, saves the cookies and trusts them for the platform's login days.
     void login_auth(qint64 account_id);
     // Fills title, description, cover and categories and publishes; true when every step ran. The tags are
     // not entered on this platform.

@@ -12,6 +12,8 @@ namespace sites {
 // message box was confirmed, whether a page script was made to run (injected), video and cover names.
 class EastdaySite : public StandInSite {
   public:
+    static constexpr const char* kTag = "eastday";
+
     EastdaySite();
 
     // Sending asks for confirmation in a message box first.

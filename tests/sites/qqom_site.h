@@ -14,6 +14,8 @@ namespace sites {
 // clicked, tags, video and cover names.
 class QqomSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "qq_om";
+
     QqomSite();
 
     // The entries of the sub-category list, in page order.

@@ -11,6 +11,8 @@ namespace sites {
 // was clicked, video and cover names.
 class QutoutiaoSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "qutoutiao";
+
     QutoutiaoSite();
 
     // The form may come without its description box or its third handle button.

@@ -11,6 +11,8 @@ namespace sites {
 // whether a page script was made to run (injected), video and cover names.
 class SohuSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "sohu";
+
     SohuSite();
 
     // The form opens a JavaScript alert when it loads.

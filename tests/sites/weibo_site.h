@@ -13,6 +13,8 @@ namespace sites {
 // was closed. The login form keeps typed values in the page source, as the real one does.
 class WeiboSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "weibo";
+
     WeiboSite();
 
     // After the video layer closes, a notice layer asks to be acknowledged.

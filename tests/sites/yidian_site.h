@@ -12,6 +12,8 @@ namespace sites {
 // names.
 class YidianSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "yidian";
+
     YidianSite();
 
     // Without it publishing never reaches its last confirmation, so only a draft can be saved.
