@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "browser/chrome_profile.h"
 #include "core/config.h"
@@ -70,9 +71,10 @@ int run_program(int argc, char** argv) {
     bool log_ready = false;
     std::unique_ptr<QApplication> app;
     std::unique_ptr<MainWindow> window;
-    const core::InstanceLock instance(config::app_path() + QStringLiteral("/db.db.lock"));
-    if (!instance.acquired()) return report_already_running(argc, argv);
+    std::optional<core::InstanceLock> instance;
     try {
+        instance.emplace(config::app_path() + QStringLiteral("/db.db.lock"));
+        if (!instance->acquired()) return report_already_running(argc, argv);
         db::DB::open(config::app_path() + QStringLiteral("/db.db"),
                      config::static_path(QStringLiteral("ins.sql")));
         logger::setup(config::static_path(QStringLiteral("log")), ::dup(STDERR_FILENO));

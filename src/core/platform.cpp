@@ -87,7 +87,9 @@ QByteArray create_key(const QString& path) {
     ::unlink(temporary.constData());
     if (!written) throw core::Error("cannot write the protection key file " + path.toStdString());
     if (linked != 0) {
-        if (link_error == EEXIST) return *read_key(path);
+        // Another process made the key a moment ago: that key is the one.
+        if (link_error == EEXIST)
+            if (std::optional<QByteArray> raced = read_key(path)) return *raced;
         throw core::Error("cannot put the protection key file in place: " + path.toStdString());
     }
     return key;
@@ -176,6 +178,10 @@ QByteArray unprotect(const QByteArray& protected_bytes) {
 
 QString chromedriver_file_name() {
     return QStringLiteral("chromedriver");
+}
+
+QString extractor_program() {
+    return QStringLiteral("yt-dlp");
 }
 
 void lead_own_process_group(QProcess& process) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,6 +1,7 @@
 #include "hls_fetch.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "core/curl_request.h"
 #include "core/error.h"

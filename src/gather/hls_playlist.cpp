@@ -63,7 +63,8 @@ ByteRange byte_range(const QString& text, const std::optional<ByteRange>& previo
 }  // namespace
 
 HlsPlaylist parse_playlist(const QString& text) {
-    QStringList lines = text.split(QLatin1Char('\n'));
+    // A byte order mark some servers put in front is no part of the first tag.
+    QStringList lines = (text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text).split(QLatin1Char('\n'));
     for (QString& line : lines) line = line.trimmed();
     if (lines.isEmpty() || !lines.first().startsWith(QLatin1String("#EXTM3U")))
         throw core::Error("not an HLS playlist (no #EXTM3U)");

@@ -39,7 +39,7 @@ struct MediaPlaylist {
 MediaPlaylist load_media_playlist(const QString& m3u8_url) {
     QUrl address(m3u8_url);
     for (int level = 0; level < kMaxPlaylistLevels; ++level) {
-        const std::string text = fetch_bytes(address.toString());
+        const std::string text = fetch_bytes(address.toString(QUrl::FullyEncoded));
         HlsPlaylist playlist = parse_playlist(QString::fromUtf8(text));
         if (!playlist.segments.empty() || playlist.variants.empty()) return {address, std::move(playlist)};
         const auto best = std::max_element(
@@ -138,9 +138,9 @@ class Planner {
 
     SegmentJob job(const QUrl& address, const std::optional<ByteRange>& range, const HlsKey& key,
                    qint64 sequence, const QString& path) {
-        SegmentJob job{address.toString(), range, {}, {}, path};
+        SegmentJob job{address.toString(QUrl::FullyEncoded), range, {}, {}, path};
         if (key.method == QLatin1String("AES-128")) {
-            job.key = key_bytes(resolved(key.uri).toString());
+            job.key = key_bytes(resolved(key.uri).toString(QUrl::FullyEncoded));
             job.iv = key.iv.isEmpty() ? sequence_iv(sequence) : key.iv;
         }
         return job;

@@ -9,11 +9,17 @@ namespace {
 
 const char* const kStandInScript = R"JS(
 window.standIn = {
+  // Tells browsers apart: it lives in the browser's storage for this site, so one browser keeps one mark.
+  browser: function () {
+    if (!localStorage.standInBrowser) localStorage.standInBrowser = String(Math.random()).slice(2);
+    return localStorage.standInBrowser;
+  },
   upload: function (input, kind) {
     var file = input.files[0];
     var data = new FormData();
     data.append('file', file, file.name);
-    return fetch('/api/upload?kind=' + encodeURIComponent(kind), {method: 'POST', body: data})
+    return fetch('/api/upload?kind=' + encodeURIComponent(kind),
+                 {method: 'POST', body: data, headers: {'X-Stand-In-Browser': standIn.browser()}})
       .then(function (reply) { return reply.json(); });
   },
   submit: function (fields) {
@@ -146,7 +152,8 @@ void StandInSite::add_common_routes() {
         bool refused = false;
         {
             std::lock_guard guard(lock_);
-            uploads_.push_back({request.get_param_value("kind"), file.filename, file.content});
+            uploads_.push_back({request.get_param_value("kind"), file.filename, file.content,
+                                request.get_header_value("X-Stand-In-Browser")});
             refused = refused_.count(file.filename) > 0;
         }
         const nlohmann::json answer = {{"ok", !refused}, {"name", file.filename}};

@@ -18,6 +18,7 @@ struct Upload {
     std::string kind;  // what the page says the file is for ("video", "cover")
     std::string file_name;
     std::string bytes;
+    std::string browser;  // the mark of the browser that sent it
 };
 
 // A platform back-office on loopback. Pages are registered per path by the platform's own stand-in; this
@@ -25,7 +26,8 @@ struct Upload {
 // and submission, and keeps one login session in the cookie "sid".
 //
 // /stand-in.js offers the pages:
-//   standIn.upload(input, kind) -> promise of {ok, name}: posts the chosen File with FormData
+//   standIn.upload(input, kind) -> promise of {ok, name}: posts the chosen File with FormData and the
+//                                  browser's mark
 //   standIn.submit(fields)      -> posts the fields as JSON; recorded as one submission
 //   standIn.awaitLogin(done)    -> once the program's banner shows, asks to log in until the site agrees
 //   standIn.whenPrompted(done)  -> calls done once the program's banner shows
