@@ -163,6 +163,9 @@ TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWhol
     auto log = std::make_shared<JobLog>();
     std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
     for (const QString tag : {"toutiao", "weibo", "baidu"}) jobs.push_back(recording_job(log, tag));
+    // A platform whose publisher is missing.
+    test_support::ReplacedJobs no_publisher(QStringLiteral("qutoutiao"));
+    no_publisher.publish({});
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("qutoutiao"),
                   QStringLiteral("baidu")});
     test_support::CapturedOutput output;
