@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/log.h"
+#include "core/running_job.h"
 #include "transcoding_bar_logger.h"
 #include "video_helper.h"
 
@@ -30,6 +31,7 @@ void TranscodingBatch::start(std::vector<TranscodingJob> jobs) {
 }
 
 void TranscodingBatch::transcoding_video(const TranscodingJob& job) {
+    const core::RunningJob running(core::JobKind::processing);
     job.progress->state = RunState::running;
     print_console(QStringLiteral("开始转码视频：%1").arg(job.title));
     // An error that escapes a job would end the whole program from a pool thread; it ends only this row.
