@@ -10,7 +10,6 @@ namespace video {
 
 namespace {
 
-constexpr double kMusicVolume = 0.3;
 constexpr int kFallbackSampleRate = 44100;
 
 QString num(double value) {
@@ -79,6 +78,7 @@ class GraphBuilder {
     const VideoOptions& opt_;
     const MediaInfo& src_;
     QStringList input_arguments_;
+    QStringList inputs_;
     QStringList graph_;
     int input_count_ = 0;
     int sample_rate_ = 0;
@@ -103,6 +103,7 @@ GraphBuilder::GraphBuilder(const ChainInputs& inputs)
 
 int GraphBuilder::add_input(const QString& path) {
     input_arguments_ << QStringLiteral("-i") << local_file_url(path);
+    inputs_ << path;
     return input_count_++;
 }
 
@@ -233,7 +234,7 @@ QString GraphBuilder::main_audio() {
     const int music = add_input(in_.bgm_path);
     graph_ << QStringLiteral("[%1:a:0]atrim=end=%2,asetpts=PTS-STARTPTS,volume=%3,%4[abgm]")
                   .arg(music)
-                  .arg(num(length_), num(kMusicVolume), audio_format_);
+                  .arg(num(length_), num(opt_.music_volume), audio_format_);
     // Without a sound of its own the video takes the music alone, kept as long as the picture.
     if (own.isEmpty())
         graph_ << QStringLiteral("[abgm]apad=whole_dur=%1[amain]").arg(num(length_));
@@ -316,6 +317,7 @@ EncodeJob GraphBuilder::build(const QString& dst_video_filename) {
     job.width = composing() ? canvas_width_ : width_;
     job.height = composing() ? common_height_ : height_;
     job.has_audio = !out.audio.isEmpty();
+    job.inputs = inputs_;
 
     job.arguments << QStringLiteral("-hide_banner") << QStringLiteral("-nostdin")
                   << QStringLiteral("-loglevel") << QStringLiteral("error") << QStringLiteral("-y")
@@ -325,8 +327,8 @@ EncodeJob GraphBuilder::build(const QString& dst_video_filename) {
     job.arguments << QStringLiteral("-c:v") << QStringLiteral("libx264");
     if (job.has_audio) job.arguments << QStringLiteral("-c:a") << QStringLiteral("aac");
     job.arguments << QStringLiteral("-r") << src_.fps << QStringLiteral("-progress")
-                  << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
-                  << local_file_url(dst_video_filename);
+                  << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << QStringLiteral("-f")
+                  << QStringLiteral("mp4") << local_file_url(dst_video_filename);
     return job;
 }
 

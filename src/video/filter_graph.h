@@ -26,9 +26,11 @@ struct ChainInputs {
     std::optional<ClipInput> tailer;
 };
 
-// One ffmpeg run: its arguments (no program name) and what it will write.
+// One ffmpeg run: its arguments (no program name), what it reads and what it will write. The output is
+// an MP4 whatever the file's name.
 struct EncodeJob {
     QStringList arguments;
+    QStringList inputs;  // the files read, in ffmpeg's input order (the source first)
     qint64 total_frames = 0;
     int width = 0;
     int height = 0;

@@ -14,6 +14,8 @@ class FrameBar {
     void feed(const QString& progress_line);
     // The encoder ended well: the bar is full whatever the last count said.
     void finish();
+    // The last count the encoder reported, which may fall short of the total or pass it.
+    qint64 frames_written() const { return written_; }
 
   private:
     void move_to(qint64 index);
@@ -21,6 +23,7 @@ class FrameBar {
     ProgressLogger& logger_;
     qint64 total_;
     qint64 index_ = 0;
+    qint64 written_ = 0;
 };
 
 }  // namespace video

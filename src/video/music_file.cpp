@@ -1,7 +1,5 @@
 #include "music_file.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <map>
 #include <mutex>
@@ -10,6 +8,7 @@
 #include "core/error.h"
 #include "core/http.h"
 #include "media_info.h"
+#include "partial_output.h"
 
 namespace video {
 
@@ -23,22 +22,21 @@ std::mutex& fetch_lock(qint64 music_id) {
     return locks[music_id];
 }
 
-void fetch_into(const QString& url, const QString& path) {
-    const QString partial = QStringLiteral("%1.%2.part").arg(path).arg(QCoreApplication::applicationPid());
+bool holds_sound(const QString& path) {
     try {
-        http::download_file(url, partial);
-        // The server's reply is stored whatever its status; an error page must not become the music file
-        // that every later job would stumble on.
-        if (!probe_media(partial).has_audio())
-            throw core::Error("the music at " + url.toStdString() + " has no sound");
-    } catch (...) {
-        QFile::remove(partial);
-        throw;
+        return probe_media(path).has_audio();
+    } catch (const core::Error&) {
+        return false;
     }
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        if (!QFileInfo(path).isFile()) throw core::Error("cannot store the music file " + path.toStdString());
-    }
+}
+
+void fetch_into(const QString& url, const QString& path) {
+    PartialOutput music(path);
+    http::download_file(url, music.path());
+    // The server's reply is stored whatever its status; an error page must not become the music file
+    // that every later job would stumble on.
+    if (!holds_sound(music.path())) throw core::Error("the music at " + url.toStdString() + " has no sound");
+    music.commit();
 }
 
 }  // namespace
@@ -53,7 +51,8 @@ QString music_file_path(qint64 music_id) {
 
 void ensure_music_file(qint64 music_id, const QString& path) {
     std::lock_guard guard(fetch_lock(music_id));
-    if (QFileInfo(path).isFile()) return;
+    // A file left damaged (a full disk, an earlier program's fault) would fail every job that uses it.
+    if (QFileInfo(path).isFile() && holds_sound(path)) return;
     const std::optional<MusicRecord> record = db::db_music_find(music_id);
     if (!record) throw core::Error("no music record with id " + std::to_string(music_id));
     fetch_into(record->music_path, path);

@@ -12,7 +12,7 @@ constexpr size_t kDistinctLines = 50;
 
 // Lines that differ only in numbers (an address, a macroblock, a timestamp) say the same thing.
 QString key_of(const QString& line) {
-    static const QRegularExpression numbers(QStringLiteral("(0x)?[0-9a-fA-F]*[0-9][0-9a-fA-F]*"));
+    static const QRegularExpression numbers(QStringLiteral("-?(0x)?[0-9a-fA-F]*[0-9][0-9a-fA-F]*"));
     return QString(line).replace(numbers, QStringLiteral("#"));
 }
 
@@ -22,6 +22,9 @@ void ToolErrors::add(const QString& line) {
     const QString text = line.trimmed();
     if (text.isEmpty()) return;
     if (kept_.size() < kKeptLines) kept_ << text;
+    static const QRegularExpression undecodable(QStringLiteral("^Error while decoding stream #(\\d+):"));
+    const QRegularExpressionMatch match = undecodable.match(text);
+    if (match.hasMatch()) ++undecodable_[match.captured(1).toInt()];
     const QString key = key_of(text);
     const auto same = std::find_if(distinct_.begin(), distinct_.end(),
                                    [&key](const Distinct& known) { return known.key == key; });

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 #include "core/error.h"
@@ -20,6 +21,8 @@ class ToolErrors {
     QString summary(int lines = 3) const;
     // The error to throw when the tool ended with `outcome` ("exit code 1"): one readable line, every
     // kept line for the log.
+    // Inputs (by ffmpeg's input number) with packets that could not be decoded, and how many.
+    const std::map<int, int>& undecodable() const { return undecodable_; }
     core::Error failure(const QString& program, const QString& outcome,
                         std::source_location where = std::source_location::current()) const;
 
@@ -31,6 +34,7 @@ class ToolErrors {
     };
     QStringList kept_;
     std::vector<Distinct> distinct_;
+    std::map<int, int> undecodable_;
 };
 
 }  // namespace video

@@ -4,16 +4,19 @@
 
 #include "core/error.h"
 #include "core/process_runner.h"
-#include "filter_graph.h"
 #include "frame_bar.h"
 #include "music_file.h"
+#include "partial_output.h"
 #include "tool_errors.h"
 
 namespace video {
 
 namespace {
 
+// Progress comes twice a second while frames flow; a long silence is a hung encoder.
 constexpr std::chrono::minutes kEncoderStall{2};
+// Durations rounded to whole frames, once per part joined, may miss the planned count by this much.
+constexpr qint64 kFramesRoundedAway = 3;
 
 bool usable_file(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -24,6 +27,31 @@ std::optional<ClipInput> optional_clip(const QString& path) {
     ClipInput clip{path, probe_media(path)};
     if (!clip.info.has_video()) throw core::Error("no picture in " + path.toStdString());
     return clip;
+}
+
+// ffmpeg goes on past packets it cannot decode and may end well: a damaged input must still fail the job.
+void check_decoding(const ToolErrors& errors, const EncodeJob& job) {
+    if (errors.undecodable().empty()) return;
+    const auto [input, count] = *errors.undecodable().begin();
+    const QString file = input < job.inputs.size() ? job.inputs.at(input) : QString::number(input);
+    core::Error error(QStringLiteral("视频解码出错：%1（%2 处无法解码）：%3")
+                          .arg(file)
+                          .arg(count)
+                          .arg(errors.summary())
+                          .toStdString());
+    error.add_log_detail("ffmpeg said:\n" + errors.all().toStdString());
+    throw error;
+}
+
+// A source cut off after its index still opens with its full length, and ffmpeg stops early without
+// complaint.
+void check_frames(const FrameBar& bar, const EncodeJob& job, const QString& source) {
+    if (bar.frames_written() + kFramesRoundedAway >= job.total_frames) return;
+    throw core::Error(QStringLiteral("视频不完整：%1 只转出 %2 帧，应有 %3 帧")
+                          .arg(source)
+                          .arg(bar.frames_written())
+                          .arg(job.total_frames)
+                          .toStdString());
 }
 
 }  // namespace
@@ -43,6 +71,12 @@ bool VideoHelper::download_music(std::optional<qint64> music_id) {
     return true;
 }
 
+void VideoHelper::use_music_file(const QString& path) {
+    if (!usable_file(path)) throw core::Error("no music file " + path.toStdString());
+    bgm_filepath_ = path;
+    local_music_ = true;
+}
+
 std::pair<QString, QString> VideoHelper::get_pos(const QString& position) {
     if (position == QLatin1String("right_top")) return {QStringLiteral("right"), QStringLiteral("top")};
     if (position == QLatin1String("left_bottom")) return {QStringLiteral("left"), QStringLiteral("bottom")};
@@ -50,9 +84,7 @@ std::pair<QString, QString> VideoHelper::get_pos(const QString& position) {
     return {QStringLiteral("left"), QStringLiteral("top")};
 }
 
-void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video_filename,
-                        ProgressLogger& logger) {
-    download_music(video_info.music_id);
+EncodeJob VideoHelper::plan(const VideoOptions& video_info, const QString& dst_video_filename) const {
     ChainInputs inputs;
     inputs.source = {src_video_filepath_, source_};
     inputs.options = video_info;
@@ -63,8 +95,14 @@ void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video
     if (usable_file(bgm_filepath_)) inputs.bgm_path = bgm_filepath_;
     inputs.header = optional_clip(video_info.header_filepath);
     inputs.tailer = optional_clip(video_info.tailer_filepath);
+    return build_encode_job(inputs, dst_video_filename);
+}
 
-    const EncodeJob job = build_encode_job(inputs, dst_video_filename);
+void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video_filename,
+                        ProgressLogger& logger) {
+    if (!local_music_) download_music(video_info.music_id);
+    PartialOutput output(dst_video_filename);
+    const EncodeJob job = plan(video_info, output.path());
     FrameBar bar(logger, job.total_frames);
     ToolErrors errors;
     core::ProcessSpec spec;
@@ -72,10 +110,12 @@ void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video
     spec.arguments = job.arguments;
     spec.on_stdout_line = [&bar](const QString& line) { bar.feed(line); };
     spec.on_stderr_line = [&errors](const QString& line) { errors.add(line); };
-    // Progress comes twice a second while frames flow; a long silence is a hung encoder.
     spec.stall_limit = kEncoderStall;
     const core::ProcessResult result = core::ProcessRunner(std::move(spec)).run();
     if (!result.ok()) throw errors.failure(QStringLiteral("ffmpeg"), result.describe());
+    check_frames(bar, job, src_video_filepath_);
+    check_decoding(errors, job);
+    output.commit();
     bar.finish();
 }
 

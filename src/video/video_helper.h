@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "filter_graph.h"
 #include "media_info.h"
 #include "progress_logger.h"
 #include "video_options.h"
@@ -19,7 +20,13 @@ class VideoHelper {
 
     // Makes sure the music file is present; false when there is no music to add.
     bool download_music(std::optional<qint64> music_id);
-    // Runs the whole chain into dst_video_filename, replacing it; failures throw core::Error.
+    // Uses a local music file in place of the catalogue's: start then ignores the options' music id.
+    // A missing file throws core::Error.
+    void use_music_file(const QString& path);
+    // The ffmpeg run of the chain, without running it; the music must be in place already.
+    EncodeJob plan(const VideoOptions& video_info, const QString& dst_video_filename) const;
+    // Runs the whole chain into dst_video_filename and replaces that file only with a complete copy.
+    // Failures, a copy with frames missing and an input ffmpeg could not fully decode throw core::Error.
     void start(const VideoOptions& video_info, const QString& dst_video_filename, ProgressLogger& logger);
     // The named placement of a watermark corner: (left|right, top|bottom); anything else is the top left.
     static std::pair<QString, QString> get_pos(const QString& position);
@@ -35,6 +42,7 @@ class VideoHelper {
     QString src_video_filepath_;
     MediaInfo source_;
     QString bgm_filepath_;
+    bool local_music_ = false;
 };
 
 }  // namespace video

@@ -28,6 +28,7 @@ struct VideoOptions {
     QString header_filepath;
     QString tailer_filepath;
     std::optional<qint64> music_id;  // nothing or 0: no music
+    double music_volume = 0.3;       // the music's share of the mix
 };
 
 }  // namespace video

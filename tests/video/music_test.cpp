@@ -143,6 +143,34 @@ TEST_F(MusicTest, JobsNeedingTheSameMusicFetchItOnceAndNeverSeeItHalfWritten) {
     EXPECT_EQ(QDir(music_dir_).entryList(QDir::Files), QStringList{"2.mp3"});
 }
 
+TEST_F(MusicTest, ACachedMusicFileIsUsedOnlyWhenItHoldsSound) {
+    add_music(1, "short.mp3");
+    struct Case {
+        const char* name;
+        QByteArray cached;
+        int fetches;
+    };
+    const Case cases[] = {
+        {"damaged", QByteArray(5000, '\x5a'), 1},
+        {"empty", QByteArray(), 1},
+        {"good", test_support::read_bytes(media("short.mp3")), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests_ = 0;
+        QFile cached(music_dir_ + "/1.mp3");
+        ASSERT_TRUE(cached.open(QIODevice::WriteOnly));
+        cached.write(c.cached);
+        cached.close();
+        const std::vector<float> sound = samples_of(run("voiced.mp4", 1));
+        EXPECT_NEAR(rms(sound, 0.2, 1.2), kBoth, 0.015);
+        EXPECT_EQ(requests_.load(), c.fetches);
+        EXPECT_EQ(test_support::read_bytes(music_dir_ + "/1.mp3"),
+                  test_support::read_bytes(media("short.mp3")));
+        EXPECT_EQ(QDir(music_dir_).entryList(QDir::Files), QStringList{"1.mp3"});
+    }
+}
+
 TEST_F(MusicTest, MissingRecordOrFailedFetchFailsTheJobAndStoresNothing) {
     add_music(3, "gone.mp3");
     for (qint64 id : {qint64(99), qint64(3)}) {

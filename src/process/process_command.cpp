@@ -1,0 +1,123 @@
+#include "process_command.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <map>
+
+#include "usage_error.h"
+
+namespace process {
+
+namespace {
+
+// The corners by the names the program uses and by the processing page's labels.
+const std::map<QString, QString> kCorners = {
+    {QStringLiteral("left_top"), QStringLiteral("left_top")},
+    {QStringLiteral("right_top"), QStringLiteral("right_top")},
+    {QStringLiteral("left_bottom"), QStringLiteral("left_bottom")},
+    {QStringLiteral("right_bottom"), QStringLiteral("right_bottom")},
+    {QStringLiteral("左上"), QStringLiteral("left_top")},
+    {QStringLiteral("右上"), QStringLiteral("right_top")},
+    {QStringLiteral("左下"), QStringLiteral("left_bottom")},
+    {QStringLiteral("右下"), QStringLiteral("right_bottom")},
+};
+
+[[noreturn]] void refuse(const QString& text) {
+    throw UsageError(text.toStdString());
+}
+
+double number(const QCommandLineParser& parser, const QString& name, double lowest, bool above_lowest) {
+    bool ok = false;
+    const double value = parser.value(name).toDouble(&ok);
+    if (!ok || value < lowest || (above_lowest && value == lowest))
+        refuse(QStringLiteral("--%1 wants a number %2 %3, not \"%4\"")
+                   .arg(name, above_lowest ? QStringLiteral("above") : QStringLiteral("of at least"))
+                   .arg(lowest)
+                   .arg(parser.value(name)));
+    return value;
+}
+
+int seconds(const QCommandLineParser& parser, const QString& name) {
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 0)
+        refuse(QStringLiteral("--%1 wants whole seconds, not \"%2\"").arg(name, parser.value(name)));
+    return value;
+}
+
+video::CropRect crop_rect(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    int values[4] = {};
+    bool ok = parts.size() == 4;
+    for (int i = 0; ok && i < 4; ++i) values[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok || values[0] < 0 || values[1] < 0 || values[2] <= 0 || values[3] <= 0)
+        refuse(QStringLiteral("--crop wants X,Y,W,H in pixels, not \"%1\"").arg(text));
+    return {values[0], values[1], values[2], values[3]};
+}
+
+}  // namespace
+
+QString ProcessCommand::usage() {
+    return QStringLiteral(
+        "usage: zadeviv-process SRC OUT [options]\n"
+        "  --crop X,Y,W,H       keep this region of the source (pixels)\n"
+        "  --remove-start S     cut S whole seconds from the head\n"
+        "  --remove-end S       cut S whole seconds from the tail\n"
+        "  --mirror             flip left-right\n"
+        "  --watermark IMAGE    lay a PNG or JPEG image over the video\n"
+        "  --wm-pos CORNER      left_top (default), right_top, left_bottom, right_bottom, or 左上 右上 左下 "
+        "右下\n"
+        "  --brightness F       multiply every colour component by F (default 1.0)\n"
+        "  --speed F            play F times faster (default 1.0)\n"
+        "  --grey               black and white\n"
+        "  --music FILE         mix this music under the video's own sound\n"
+        "  --music-volume F     the music's share of the mix (default 0.3)\n"
+        "  --intro FILE         put this MP4 before the video\n"
+        "  --outro FILE         put this MP4 after the video\n"
+        "  --print-command      show the ffmpeg command instead of running it\n"
+        "Exit status 0 only when OUT is a complete copy.\n");
+}
+
+ProcessCommand::ProcessCommand(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const auto valued = [&parser](const char* name) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
+    };
+    for (const char* name : {"crop", "remove-start", "remove-end", "watermark", "wm-pos", "brightness",
+                             "speed", "music", "music-volume", "intro", "outro"})
+        valued(name);
+    for (const char* name : {"mirror", "grey", "print-command"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+    if (!parser.parse(arguments)) refuse(parser.errorText());
+    const QStringList paths = parser.positionalArguments();
+    if (paths.size() != 2) refuse(QStringLiteral("give the source and the output file"));
+    source_ = paths[0];
+    output_ = paths[1];
+
+    if (parser.isSet("crop")) options_.crop_rect = crop_rect(parser.value("crop"));
+    if (parser.isSet("remove-start")) options_.remove_start = seconds(parser, "remove-start");
+    if (parser.isSet("remove-end")) options_.remove_end = seconds(parser, "remove-end");
+    options_.mirrorx = parser.isSet("mirror");
+    options_.watermark_filepath = parser.value("watermark");
+    if (parser.isSet("wm-pos")) {
+        const auto corner = kCorners.find(parser.value("wm-pos"));
+        if (corner == kCorners.end())
+            refuse(QStringLiteral("--wm-pos wants a corner, not \"%1\"").arg(parser.value("wm-pos")));
+        options_.watermark_position = corner->second;
+    }
+    if (parser.isSet("brightness")) options_.light = number(parser, "brightness", 0, false);
+    if (parser.isSet("speed")) options_.speed = number(parser, "speed", 0, true);
+    options_.black = parser.isSet("grey");
+    music_file_ = parser.value("music");
+    if (parser.isSet("music-volume")) options_.music_volume = number(parser, "music-volume", 0, false);
+    options_.header_filepath = parser.value("intro");
+    options_.tailer_filepath = parser.value("outro");
+    print_command_ = parser.isSet("print-command");
+    // The chain skips a missing watermark, intro or outro; asked for by name, one is a typing slip.
+    for (const char* name : {"watermark", "music", "intro", "outro"})
+        if (parser.isSet(name) && !QFileInfo(parser.value(name)).isFile())
+            refuse(QStringLiteral("--%1: no file \"%2\"").arg(QString::fromLatin1(name), parser.value(name)));
+}
+
+}  // namespace process

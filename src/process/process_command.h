@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "video/video_options.h"
+
+namespace process {
+
+// What one run of the command-line processor was asked to do.
+class ProcessCommand {
+  public:
+    // Reads the program's arguments (the program name first); a wrong one throws UsageError.
+    explicit ProcessCommand(const QStringList& arguments);
+
+    static QString usage();
+
+    const QString& source() const { return source_; }
+    const QString& output() const { return output_; }
+    const video::VideoOptions& options() const { return options_; }
+    const QString& music_file() const { return music_file_; }
+    bool print_command() const { return print_command_; }
+
+  private:
+    QString source_;
+    QString output_;
+    video::VideoOptions options_;
+    QString music_file_;
+    bool print_command_ = false;
+};
+
+}  // namespace process

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "core/error.h"
+#include "media_fixture.h"
+#include "support/app_dir.h"
+#include "video/video_helper.h"
+
+using namespace video_test;
+using video::VideoHelper;
+using video::VideoOptions;
+
+namespace {
+
+// A run that goes wrong leaves the folder as it found it: an earlier result byte for byte, nothing new.
+class ChainFailureTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        media_ = std::make_unique<QTemporaryDir>();
+        // The index at the front, as players and downloads like it: a cut-off copy still opens at full
+        // length.
+        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc2=s=320x240:r=25"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), tone(440, 0.2), QStringLiteral("-t"), QStringLiteral("8"),
+                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"),
+                QStringLiteral("aac"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                media("whole.mp4")});
+        const QByteArray whole = test_support::read_bytes(media("whole.mp4"));
+        write(media("cut.mp4"), whole.left(whole.size() / 2));
+        QByteArray damaged = whole;
+        for (qsizetype i = whole.size() / 2; i < whole.size() / 2 + 3000; ++i)
+            damaged[i] = char(i * 7919 % 251);
+        write(media("damaged.mp4"), damaged);
+        write(media("noise.mp3"), QByteArray(20000, '\x5a'));
+        // Long enough to be caught while encoding.
+        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc2=s=640x360:r=25"), QStringLiteral("-t"), QStringLiteral("30"),
+                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                QStringLiteral("ultrafast"), media("long.mp4")});
+    }
+    static void TearDownTestSuite() { media_.reset(); }
+    static QString media(const QString& name) { return media_->filePath(name); }
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    void SetUp() override {
+        out_ = out_dir_.filePath(QStringLiteral("out.mp4"));
+        write(out_, "an earlier good result");
+    }
+
+    // The job's error message; fails the test when the job succeeds.
+    std::string failure_of(const QString& source, const VideoOptions& options, const QString& music = {},
+                           video::ProgressLogger* logger = nullptr) {
+        RecordingLogger recording;
+        try {
+            VideoHelper helper(media(source));
+            if (!music.isEmpty()) helper.use_music_file(media(music));
+            helper.start(options, out_, logger ? *logger : recording);
+        } catch (const core::Error& error) {
+            return error.what();
+        }
+        ADD_FAILURE() << "the job succeeded";
+        return {};
+    }
+
+    void expect_folder_untouched() {
+        EXPECT_EQ(test_support::read_bytes(out_), QByteArray("an earlier good result"));
+        EXPECT_EQ(QDir(out_dir_.path()).entryList(QDir::Files), QStringList{"out.mp4"});
+    }
+
+    static std::unique_ptr<QTemporaryDir> media_;
+    QTemporaryDir out_dir_;
+    QString out_;
+};
+
+std::unique_ptr<QTemporaryDir> ChainFailureTest::media_;
+
+TEST_F(ChainFailureTest, ACutOffSourceFailsNamingTheSourceAndBothFrameCounts) {
+    const std::string message = failure_of("cut.mp4", {});
+    EXPECT_NE(message.find(media("cut.mp4").toStdString()), std::string::npos) << message;
+    EXPECT_NE(message.find("应有 200 帧"), std::string::npos) << message;
+    EXPECT_NE(message.find("只转出"), std::string::npos) << message;
+    expect_folder_untouched();
+}
+
+TEST_F(ChainFailureTest, ASourceWithUndecodablePartsFailsNamingIt) {
+    const std::string message = failure_of("damaged.mp4", {});
+    EXPECT_NE(message.find("视频解码出错：" + media("damaged.mp4").toStdString()), std::string::npos)
+        << message;
+    expect_folder_untouched();
+}
+
+TEST_F(ChainFailureTest, AnEncoderFailureLeavesNothingNew) {
+    const std::string message = failure_of("whole.mp4", {}, "noise.mp3");
+    EXPECT_NE(message.find("ffmpeg failed (exit code"), std::string::npos) << message;
+    expect_folder_untouched();
+}
+
+TEST_F(ChainFailureTest, AKilledEncoderIsNamedWithItsSignal) {
+    // Kills our own ffmpeg child, found by its parent, at its first progress report.
+    struct Killer : RecordingLogger {
+        void bars_callback(const QString& bar, const QString& attr, double value, double old) override {
+            RecordingLogger::bars_callback(bar, attr, value, old);
+            if (attr != QLatin1String("index") || killed) return;
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                if (!stat.open(QIODevice::ReadOnly)) continue;
+                const QByteArray fields = stat.readAll();
+                const QList<QByteArray> after_name = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+                if (fields.contains("(ffmpeg)") && after_name.value(1).toLongLong() == ::getpid())
+                    killed = ::kill(pid.toInt(), SIGKILL) == 0;
+            }
+        }
+        bool killed = false;
+    } killer;
+    const std::string message = failure_of("long.mp4", {}, {}, &killer);
+    EXPECT_TRUE(killer.killed);
+    EXPECT_NE(message.find("killed by signal SIGKILL"), std::string::npos) << message;
+    expect_folder_untouched();
+}
+
+}  // namespace

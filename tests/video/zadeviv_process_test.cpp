@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "core/process_runner.h"
+#include "media_fixture.h"
+
+using namespace video_test;
+
+namespace {
+
+struct Outcome {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+Outcome processor(const QStringList& arguments) {
+    Outcome run;
+    core::ProcessSpec spec;
+    spec.program = QStringLiteral(ZADEVIV_BINARY_DIR "/zadeviv-process");
+    spec.arguments = arguments;
+    spec.on_stdout_line = [&run](const QString& line) { run.out += line + '\n'; };
+    spec.on_stderr_line = [&run](const QString& line) { run.err += line + '\n'; };
+    const core::ProcessResult result = core::ProcessRunner(std::move(spec)).run();
+    run.exit_code = result.signal ? -result.signal : result.exit_code;
+    return run;
+}
+
+class ZadevivProcessTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        make_clip(
+            path("left_white.mp4"),
+            QStringLiteral("color=c=black:s=160x120:r=25,drawbox=x=0:y=0:w=40:h=120:color=white:t=fill"), 4,
+            tone(440, 0.2));
+        // 20 x 10: the left half opaque red, the right half fully transparent.
+        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("color=c=red:s=20x10,format=rgba,geq=r=255:g=0:b=0:a='if(lt(X,10),255,0)'"),
+                QStringLiteral("-frames:v"), QStringLiteral("1"), path("mark.png")});
+        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone(1000, 0.5),
+                QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:a"),
+                QStringLiteral("libmp3lame"), path("music.mp3")});
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    static QString path(const QString& name) { return dir_->filePath(name); }
+
+    static std::unique_ptr<QTemporaryDir> dir_;
+};
+
+std::unique_ptr<QTemporaryDir> ZadevivProcessTest::dir_;
+
+TEST_F(ZadevivProcessTest, MakesACopyWithTheAskedEdits) {
+    const QString out = path("edited.mp4");
+    const Outcome run = processor({path("left_white.mp4"), out, "--remove-start", "1", "--speed", "2",
+                                   "--mirror", "--watermark", path("mark.png"), "--wm-pos", "右上", "--grey",
+                                   "--music", path("music.mp3"), "--music-volume", "0.6"});
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("100%"))) << run.err.toStdString();
+
+    const video::MediaInfo info = video::probe_media(out);
+    EXPECT_NEAR(info.duration, 1.5, 0.1);
+    const Frame frame = frame_at(out, 0.7);
+    // Mirrored: the white band is on the right, under the mark, which turned grey with the picture.
+    EXPECT_NEAR(frame.at(145, 5).r, 85, 25);
+    EXPECT_NEAR(frame.at(145, 5).g, 85, 25);
+    EXPECT_NEAR(frame.at(155, 60).g, 255, 10);
+    EXPECT_NEAR(frame.at(10, 60).g, 0, 10);
+    // Own sound 0.2 under music 0.5 at 0.6 of its volume.
+    const std::vector<float> sound = samples_of(out);
+    EXPECT_NEAR(double(sound.size()) / kSampleRate, 1.5, 0.1);
+    EXPECT_NEAR(rms(sound, 0.2, 1.2), std::sqrt((0.2 * 0.2 + 0.3 * 0.3) / 2), 0.02);
+}
+
+TEST_F(ZadevivProcessTest, PrintsTheCommandWithoutRunningIt) {
+    const Outcome run = processor({path("left_white.mp4"), path("printed.mp4"), "--grey", "--print-command"});
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("ffmpeg "))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("colorchannelmixer"))) << run.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("printed.mp4")));
+}
+
+TEST_F(ZadevivProcessTest, RefusesWhatItCannotDoAndWritesNothing) {
+    struct Case {
+        QStringList arguments;
+        int exit_code;
+        QString said;
+    };
+    const QString source = path("left_white.mp4");
+    const QString out = path("refused.mp4");
+    const Case cases[] = {
+        {{path("missing.mp4"), out}, 1, "missing.mp4"},
+        {{source}, 2, "usage:"},
+        {{source, out, "--wobble"}, 2, "wobble"},
+        {{source, out, "--wm-pos", "middle"}, 2, "middle"},
+        {{source, out, "--watermark", path("no-mark.png")}, 2, "no-mark.png"},
+        {{source, out, "--speed", "0"}, 2, "--speed"},
+        {{source, out, "--crop", "1,2,3"}, 2, "--crop"},
+        {{source, out, "--remove-start", "3", "--remove-end", "2"}, 1, "leaves nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = processor(c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
+}  // namespace
