@@ -5,15 +5,34 @@
 #include <exception>
 #include <memory>
 
+#include "core/console.h"
+#include "core/error.h"
 #include "core/log.h"
+#include "core/publishing_settings.h"
 
-PublishRun::PublishRun(int remaining) : remaining_(remaining) {
-    pool_.setMaxThreadCount(kWorkers);
+namespace {
+
+int publish_workers() {
+    try {
+        return core::PublishingSettings::load().publish_workers;
+    } catch (const core::Error& failure) {
+        logger::warning_exception(failure);
+        print_console(QStringLiteral("发布设置 publishing.json 有误，按同时发布%1个平台进行：")
+                          .arg(core::PublishingSettings::kDefaultWorkers) +
+                      QString::fromUtf8(failure.what()));
+        return core::PublishingSettings::kDefaultWorkers;
+    }
+}
+
+}  // namespace
+
+PublishRun::PublishRun(int remaining, int workers) : remaining_(remaining) {
+    pool_.setMaxThreadCount(workers);
 }
 
 void PublishRun::start(std::vector<PublishTask> tasks, const std::vector<VideoItem>& items) {
     if (tasks.empty()) return;
-    auto* run = new PublishRun(static_cast<int>(tasks.size()));
+    auto* run = new PublishRun(static_cast<int>(tasks.size()), publish_workers());
     auto shared_items = std::make_shared<const std::vector<VideoItem>>(items);
     for (PublishTask& task : tasks) {
         run->pool_.start(QRunnable::create([run, task = std::move(task), shared_items] {

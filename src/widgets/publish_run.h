@@ -16,18 +16,17 @@ struct PublishTask {
     AccountRecord account;
 };
 
-// The publish jobs of one confirmation, on a pool of three workers of their own. Nobody waits for them: the
-// run lives on the interface thread and deletes itself, with its pool, once its last job has ended.
+// The publish jobs of one confirmation, on a pool of workers of their own (publish_workers of
+// static/publishing.json, three by default). Nobody waits for them: the run lives on the interface thread
+// and deletes itself, with its pool, once its last job has ended.
 class PublishRun : public QObject {
     Q_OBJECT
   public:
-    static constexpr int kWorkers = 3;
-
     // Queues the tasks in order; each receives the same items.
     static void start(std::vector<PublishTask> tasks, const std::vector<VideoItem>& items);
 
   private:
-    explicit PublishRun(int remaining);
+    PublishRun(int remaining, int workers);
     void run_task(const PublishTask& task, const std::vector<VideoItem>& items);
     void task_ended();
 
