@@ -21,6 +21,7 @@
 #include "widgets/account_group_page.h"
 #include "widgets/desktop.h"
 #include "widgets/download_page.h"
+#include "widgets/guarded_handler.h"
 #include "widgets/job_status_label.h"
 #include "widgets/publish_page.h"
 #include "widgets/video_handle_page.h"
@@ -56,7 +57,8 @@ void MainWindow::connect_navigation() {
     connect(ui_->button_download, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(0); });
     connect(ui_->button_video_handle, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(1); });
     connect(ui_->button_video_publish, &QPushButton::clicked, this, [this, pages] {
-        publish_page_->onShow();
+        // A page that cannot be read is told in a box and shown as it was.
+        run_handler(this, QStringLiteral("刷新发布页"), [this] { publish_page_->onShow(); });
         pages->setCurrentIndex(2);
     });
     connect(ui_->button_setting_account, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(3); });

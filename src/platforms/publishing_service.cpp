@@ -99,6 +99,9 @@ void PublishingService::publish(qint64 gid, const AccountMap& accounts, const st
             print_console(QStringLiteral("没有%1方法").arg(name));
             continue;
         }
+        if (account.password_lost)
+            print_console(QStringLiteral("%1账号%2保存的密码无法读取，请在\"账号管理\"中重新输入密码")
+                              .arg(platform->display_name, account.username));
         queued.push_back({tag, *job, account});
     }
     auto shared_items = std::make_shared<const std::vector<VideoItem>>(items);

@@ -13,6 +13,7 @@
 #include "widgets/account_setting.h"
 #include "widgets/account_setting_window.h"
 #include "widgets/factories.h"
+#include "widgets/guarded_handler.h"
 #include "widgets/read_qss.h"
 
 namespace {
@@ -48,7 +49,8 @@ AccountGroup::AccountGroup(QWidget* parent) : QWidget(parent), ui_(std::make_uni
     ui_->tableWidget->setColumnWidth(2, 200);
     for (int column = 0; column < 3; ++column) ui_->tableWidget_account->setColumnWidth(column, 120);
     apply_style_sheet(this);
-    connect(ui_->btn_create, &QPushButton::clicked, this, &AccountGroup::action_create);
+    connect(ui_->btn_create, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("新建组"), [this] { action_create(); }));
     refresh_group_table();
 }
 
@@ -69,18 +71,18 @@ void AccountGroup::refresh_group_table() {
 QWidget* AccountGroup::get_account_group_toolbar(qint64 id) {
     Toolbar toolbar;
     connect(toolbar.add(QStringLiteral("查看")), &QPushButton::clicked, this,
-            [this, id] { action_detail(id); });
+            guarded(this, QStringLiteral("查看账号"), [this, id] { action_detail(id); }));
     connect(toolbar.add(QStringLiteral("删除")), &QPushButton::clicked, this,
-            [this, id] { action_delete(id); });
+            guarded(this, QStringLiteral("删除分组"), [this, id] { action_delete(id); }));
     connect(toolbar.add(QStringLiteral("账号管理")), &QPushButton::clicked, this,
-            [this, id] { account_manage(id); });
+            guarded(this, QStringLiteral("账号管理"), [this, id] { account_manage(id); }));
     return toolbar.widget;
 }
 
 QWidget* AccountGroup::get_account_toolbar(const QString& tag, const AccountRecord& account) {
     Toolbar toolbar;
     connect(toolbar.add(QStringLiteral("进入平台")), &QPushButton::clicked, this,
-            [this, tag, account] { open_page(tag, account); });
+            guarded(this, QStringLiteral("进入平台"), [this, tag, account] { open_page(tag, account); }));
     return toolbar.widget;
 }
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
 
 namespace {
 
@@ -10,12 +11,26 @@ QString trimmed_text(const QComboBox* box) {
     return box ? box->currentText().trimmed() : QString();
 }
 
+// A saved password this user's key cannot open was loaded empty: the box asks for it until it is typed.
+void mark_lost_password(QLineEdit* box) {
+    box->setPlaceholderText(QStringLiteral("请重新输入密码"));
+    box->setProperty("lost", true);
+    QObject::connect(box, &QLineEdit::textEdited, box, [box] {
+        box->setProperty("lost", false);
+        box->style()->unpolish(box);
+        box->style()->polish(box);
+    });
+}
+
 }  // namespace
 
 void AccountSection::load(const AccountRecord* record) const {
     open->setChecked(record && record->is_open == 1);
     username->setText(record ? record->username : QString());
-    if (password) password->setText(record ? record->password : QString());
+    if (password) {
+        password->setText(record ? record->password : QString());
+        if (record && record->password_lost) mark_lost_password(password);
+    }
     if (original) original->setChecked(record && record->is_original);
     if (topic) topic->setChecked(record && record->is_set_keywords != 0);
 }

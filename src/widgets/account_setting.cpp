@@ -10,6 +10,7 @@
 #include "widgets/category_catalogue.h"
 #include "widgets/factories.h"
 #include "widgets/form_child.h"
+#include "widgets/guarded_handler.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ void AccountSetting::initData() {
         const QString sub_catename = record && section.sub_category ? record->sub_catename : QString();
         initCateData(section.catalogue, catename, sub_catename);
     }
-    connect(ui_->action_button, &QPushButton::clicked, this, &AccountSetting::save_action);
+    connect(ui_->action_button, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("保存账号设置"), [this] { save_action(); }));
 }
 
 void AccountSetting::initCateData(const QString& catalogue, const QString& catename,

@@ -10,6 +10,7 @@
 #include "platforms/platform_catalogue.h"
 #include "ui_CookieAuthManage.h"
 #include "widgets/form_child.h"
+#include "widgets/guarded_handler.h"
 
 CookieAuthManage::CookieAuthManage(const AccountMap& accounts, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui_CookieAuthManage>()), accounts_(accounts) {
@@ -61,7 +62,8 @@ void CookieAuthManage::render_status(QLabel* status, const AccountRecord& accoun
 
 void CookieAuthManage::bind_event() {
     for (const Row& row : rows_)
-        connect(row.button, &QPushButton::clicked, this, [this, &row] { reauthorise(row); });
+        connect(row.button, &QPushButton::clicked, this,
+                guarded(this, QStringLiteral("重新授权"), [this, &row] { reauthorise(row); }));
 }
 
 void CookieAuthManage::reauthorise(const Row& row) {

@@ -11,6 +11,7 @@
 #include "gather/download_service.h"
 #include "gather/link_lines.h"
 #include "gather/site_table.h"
+#include "guarded_handler.h"
 #include "ui_DownLoad.h"
 
 namespace {
@@ -71,11 +72,13 @@ void DownLoad::initData() {
     ui_->lineedit_video_filepath->setText(video_filepath_);
 
     connect(ui_->button_open_video_filepath, &QPushButton::clicked, this, &DownLoad::choose_video_filepath);
-    connect(ui_->button_action, &QPushButton::clicked, this, &DownLoad::download_bylink);
-    connect(ui_->button_search_byuser, &QPushButton::clicked, this, &DownLoad::search_by_user);
+    connect(ui_->button_action, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("下载视频"), [this] { download_bylink(); }));
+    connect(ui_->button_search_byuser, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("搜索作者视频"), [this] { search_by_user(); }));
     connect(ui_->checkBox_all, &QCheckBox::clicked, this, &DownLoad::check_all);
     connect(ui_->button_search_byuser_download, &QPushButton::clicked, this,
-            &DownLoad::search_by_user_download);
+            guarded(this, QStringLiteral("下载选中视频"), [this] { search_by_user_download(); }));
     for (QPushButton* button :
          {ui_->button_action, ui_->button_search_byuser, ui_->button_search_byuser_download})
         button->setProperty("class", QStringLiteral("primary"));

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 
+#include "guarded_handler.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
 #include "ui_Publish.h"
@@ -44,7 +45,8 @@ void PublishDialog::initData() {
         box->setChecked(false);
     }
     ui_->action_button->setProperty("class", QStringLiteral("primary"));
-    connect(ui_->action_button, &QPushButton::clicked, this, &PublishDialog::publish_to_all);
+    connect(ui_->action_button, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("确认发布"), [this] { publish_to_all(); }));
     connect(ui_->checkBox_all, &QCheckBox::stateChanged, this, &PublishDialog::choose_all);
 }
 

@@ -10,6 +10,7 @@
 #include "character_limit.h"
 #include "cookie_auth_manage.h"
 #include "factories.h"
+#include "guarded_handler.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
 #include "publish_dialog.h"
@@ -28,8 +29,10 @@ VideoPublishWidget::VideoPublishWidget(QWidget* parent)
             &VideoPublishWidget::choose_videopath);
     connect(ui_->pushButton_choose_imagepath, &QPushButton::clicked, this,
             &VideoPublishWidget::choose_imagepath);
-    connect(ui_->pushButton_insert, &QPushButton::clicked, this, &VideoPublishWidget::insert_tasklist);
-    connect(ui_->pushButton_publish_task, &QPushButton::clicked, this, &VideoPublishWidget::publish_tasklist);
+    connect(ui_->pushButton_insert, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("添加任务"), [this] { insert_tasklist(); }));
+    connect(ui_->pushButton_publish_task, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("开始发布任务"), [this] { publish_tasklist(); }));
     connect(ui_->comboBox_groups, &QComboBox::currentTextChanged, ui_->comboBox_groups, &QWidget::setToolTip);
 }
 
@@ -132,7 +135,8 @@ QWidget* VideoPublishWidget::remove_cell(int row) {
     auto* layout = new QHBoxLayout(cell);
     QPushButton* button = push_button(QStringLiteral("移除"), 0, 0, QStringLiteral("link"));
     layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, row] { task_delete(row); });
+    connect(button, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("移除任务"), [this, row] { task_delete(row); }));
     return cell;
 }
 

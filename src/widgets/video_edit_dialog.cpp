@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "desktop.h"
 #include "factories.h"
+#include "guarded_handler.h"
 #include "music_choices.h"
 #include "ui_VideoEditDialog.h"
 #include "video/processing_service.h"
@@ -36,7 +37,8 @@ VideoEditDialog::~VideoEditDialog() = default;
 void VideoEditDialog::initUi() {
     connect(ui_->btn_choose_zone, &QPushButton::clicked, this, &VideoEditDialog::choose_zone_event);
     connect(ui_->btn_save, &QPushButton::clicked, this, &VideoEditDialog::save_event);
-    connect(ui_->bgm_openfile_button, &QPushButton::clicked, this, &VideoEditDialog::play_music);
+    connect(ui_->bgm_openfile_button, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("试听音乐"), [this] { play_music(); }));
     connect(ui_->btn_play_video, &QPushButton::clicked, this, &VideoEditDialog::play_video);
 
     const video::VideoOptions& options = video_info_.options;

@@ -9,6 +9,7 @@
 #include "desktop.h"
 #include "factories.h"
 #include "gather/gathered_video.h"
+#include "guarded_handler.h"
 #include "music_choices.h"
 #include "read_qss.h"
 #include "ui_VideoHandle.h"
@@ -45,10 +46,12 @@ void VideoHandleDialog::initUI() {
     ui_->lineEdit_save_dir->setText(service_->output_dir());
     fill_music_choices(ui_->comboBox_bgm, service_->music_choices(), QVariant());
     connect(ui_->pushButton_import_local, &QPushButton::clicked, this,
-            &VideoHandleDialog::local_video_import);
+            guarded(this, QStringLiteral("导入视频"), [this] { local_video_import(); }));
     connect(ui_->checkBox_all, &QCheckBox::clicked, this, &VideoHandleDialog::check_all);
-    connect(ui_->action_button, &QPushButton::clicked, this, &VideoHandleDialog::action_start);
-    connect(ui_->bgm_openfile_button, &QPushButton::clicked, this, &VideoHandleDialog::play_music);
+    connect(ui_->action_button, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("开始转码"), [this] { action_start(); }));
+    connect(ui_->bgm_openfile_button, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("试听音乐"), [this] { play_music(); }));
     connect(service_, &video::ProcessingService::music_ready, this, &open_with_default_app);
     connect(ui_->header_choose_btn, &QPushButton::clicked, this, [this] {
         choose_file(ui_->header_filepath, QStringLiteral("请选择片头视频"),
@@ -173,7 +176,8 @@ QWidget* VideoHandleDialog::edit_cell(int row) {
     auto* layout = new QHBoxLayout(cell);
     QPushButton* button = push_button(QStringLiteral("编辑"), 0, 0, QStringLiteral("link"));
     layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, row] { video_edit(row); });
+    connect(button, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("编辑视频"), [this, row] { video_edit(row); }));
     return cell;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,31 @@ TEST(PublishingService, RunsOutliveTheServiceThatStartedThem) {
     }
     release->set_value();
     EXPECT_EQ(ended->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(PublishingService, AnAccountWhosePasswordIsLostIsToldAndStillTriesItsSavedLogin) {
+    test_support::TestAppDir app;
+    std::atomic<int> runs{0};
+    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
+    weibo.publish([&](qint64, const AccountRecord&, const std::vector<VideoItem>&) {
+        ++runs;
+        return true;
+    });
+    AccountMap accounts = accounts_of({"weibo"});
+    accounts.at("weibo").password_lost = true;
+    platforms::PublishingService service;
+    bool ended = false;
+    QObject::connect(&service, &platforms::PublishingService::runFinished, [&] { ended = true; });
+    QStringList lines;
+    {
+        test_support::CapturedOutput output;
+        service.publish(1, accounts, {titled(QStringLiteral("一"))});
+        ASSERT_TRUE(wait_until([&] { return ended; }));
+        lines = output.messages();
+    }
+    EXPECT_EQ(lines, QStringList({"新浪微博账号user_weibo保存的密码无法读取，请在\"账号管理\"中重新输入密码",
+                                  "开始发布任务。。。"}));
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

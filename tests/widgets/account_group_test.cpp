@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,8 +17,10 @@
 #include <tuple>
 
 #include "core/db.h"
+#include "core/log.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/other_connection.h"
 #include "support/qt_helpers.h"
 #include "support/replaced_jobs.h"
 #include "widgets/account_group_page.h"
@@ -271,6 +274,67 @@ TEST_F(AccountGroupTest, AccountManageShowsTheSettingsInAFixedScrollingWindow) {
     EXPECT_EQ(boxes[0].text, QStringLiteral("自媒体账号设置成功"));
     EXPECT_EQ(db::setting_account_select(gid, 1).at("douyin").username, QStringLiteral("抖音号"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(AccountGroupTest, AStoreLockedByAnotherProgramIsToldInABoxAndThePageGoesOn) {
+    logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
+    AccountGroup page;
+    auto* table = widget<QTableWidget>(page, "tableWidget");
+    test_support::OtherConnection other(app.file(QStringLiteral("db.db")));
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO account_group (name) VALUES ('other')");
+
+    widget<QLineEdit>(page, "lineEdit_group_name")->setText(QStringLiteral("新组"));
+    widget<QPushButton>(page, "btn_create")->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("新建组失败："))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.contains(QLatin1Char('\n'))) << "one readable line; the stack is in the log";
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(widget<QLineEdit>(page, "lineEdit_group_name")->text(), QStringLiteral("新组"));
+    const QString log =
+        QString::fromUtf8(test_support::read_bytes(app.file(QStringLiteral("static/log/error"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("新建组"))) << log.toStdString();
+
+    other.exec("ROLLBACK");
+    widget<QPushButton>(page, "btn_create")->click();
+    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(cell_text(table, 0, 1), QStringLiteral("新组"));
+}
+
+TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyAndAsksToBeTypedAgain) {
+    const qint64 gid = create_group(QStringLiteral("组"));
+    db::setting_account_update({account(gid, "weibo", "微博号", 1), account(gid, "eastday", "东方号", 1)});
+    // Protected bytes with one character changed, as a damaged file or another user's key would give.
+    test_support::OtherConnection(app.file(QStringLiteral("db.db")))
+        .exec(
+            "UPDATE account SET password = substr(password, 1, length(password) - 4) || "
+            "CASE substr(password, -4, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(password, -3) "
+            "WHERE platform_tag = 'weibo'");
+    AccountGroup page;
+    cell_button(widget<QTableWidget>(page, "tableWidget"), 0, 2, QStringLiteral("查看"))->click();
+    EXPECT_EQ(widget<QTableWidget>(page, "tableWidget_account")->rowCount(), 2);
+
+    run_account_manage(page, [](AccountSettingWindow& window) {
+        auto* weibo = widget<QLineEdit>(*window.dialog(), "weibo_password_box");
+        auto* eastday = widget<QLineEdit>(*window.dialog(), "eastday_password_box");
+        EXPECT_TRUE(weibo->text().isEmpty());
+        EXPECT_EQ(weibo->placeholderText(), QStringLiteral("请重新输入密码"));
+        EXPECT_TRUE(weibo->property("lost").toBool());
+        EXPECT_EQ(eastday->text(), QStringLiteral("secret"));
+        EXPECT_FALSE(eastday->property("lost").toBool());
+        EXPECT_EQ(widget<QLineEdit>(*window.dialog(), "weibo_username_box")->text(),
+                  QStringLiteral("微博号"));
+
+        weibo->insert(QStringLiteral("new-pass"));
+        EXPECT_FALSE(weibo->property("lost").toBool()) << "typed again, the box no longer asks";
+        widget<QPushButton>(*window.dialog(), "action_button")->click();
+    });
+    EXPECT_TRUE(boxes.size() == 1u && boxes[0].text == QStringLiteral("自媒体账号设置成功"));
+    const AccountRecord weibo = db::setting_account_select(gid).at("weibo");
+    EXPECT_EQ(weibo.password, QStringLiteral("new-pass"));
+    EXPECT_FALSE(weibo.password_lost);
 }
 
 }  // namespace

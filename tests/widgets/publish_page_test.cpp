@@ -28,6 +28,7 @@
 #include "core/config.h"
 #include "core/db.h"
 #include "support/app_dir.h"
+#include "support/other_connection.h"
 #include "support/qt_helpers.h"
 #include "support/replaced_jobs.h"
 #include "widgets/character_limit.h"
@@ -309,6 +310,23 @@ TEST_F(PublishPageTest, PastedTitlesAreStoredWholeCharactersAtTheirLimit) {
         click("pushButton_insert");
         EXPECT_EQ(stored_title_bytes(), c.stored.toUtf8()) << c.typed << " typed";
     }
+}
+
+TEST_F(PublishPageTest, AddingWhileAnotherProgramWritesIsToldAndKeepsTheForm) {
+    test_support::OtherConnection other(app_.file(QStringLiteral("db.db")));
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO account_group (name) VALUES ('other')");
+    const VideoItem item = complete_item(QStringLiteral("标题"));
+    fill_form(item);
+    click("pushButton_insert");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("添加任务失败："))) << boxes_[0].text.toStdString();
+    EXPECT_EQ(edit("lineEdit_video_title")->text(), item.video_title);
+    other.exec("ROLLBACK");
+    EXPECT_TRUE(db::video_list().empty());
+    click("pushButton_insert");
+    EXPECT_EQ(db::video_list().size(), 1u);
 }
 
 TEST_F(PublishPageTest, ChoosingAVideoFillsOnlyEmptyTitleAndDescription) {
