@@ -1,13 +1,18 @@
 #include "platform_catalogue.h"
 
+#include "bilibili.h"
 #include "core/error.h"
+#include "douyin.h"
 #include "eastday.h"
+#include "iqiyi.h"
 #include "job_runner.h"
+#include "kuaishou.h"
 #include "qqom.h"
 #include "qutoutiao.h"
 #include "sohu.h"
 #include "toutiao.h"
 #include "weibo.h"
+#include "xhs.h"
 #include "yidian.h"
 
 namespace platforms {
@@ -43,7 +48,14 @@ std::vector<PlatformInfo> rows() {
          .expiry_checked_before_publishing = true,
          .account_fields = {.category_catalogue = "iqiyi", .category_required = true, .own_work = true},
          .opener_line = "正在打开爱奇艺...",
-         .login_job_name = "iqiyi_login_auth"},
+         .login_job_name = "iqiyi_login_auth",
+         .page = bind_page<Iqiyi>({
+             .publish =
+                 [](Iqiyi& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item, account.catename, account.sub_catename);
+                 },
+             .login = [](Iqiyi& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "eastday",
          .display_name = "东方号",
          .form_word = "eastday",
@@ -112,7 +124,15 @@ std::vector<PlatformInfo> rows() {
          .login_days = 7,
          .expiry_checked_before_publishing = true,
          .opener_line = "正在打开哔哩哔哩...",
-         .login_job_name = "bilibili_login_auth"},
+         .login_job_name = "bilibili_login_auth",
+         .page = bind_page<Bilibili>({
+             .publish =
+                 [](Bilibili& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item.video_path, item.video_title, item.image_path,
+                                               account.catename, item.keys);
+                 },
+             .login = [](Bilibili& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "sohu",
          .display_name = "搜狐号",
          .form_word = "sohu",
@@ -177,7 +197,12 @@ std::vector<PlatformInfo> rows() {
          .login_days = 30,
          .expiry_checked_before_publishing = true,
          .opener_line = "正在打开抖音...",
-         .login_job_name = "douyin_login_auth"},
+         .login_job_name = "douyin_login_auth",
+         .page = bind_page<DouYin>({
+             .publish = [](DouYin& page, const AccountRecord&,
+                           const VideoItem& item) { return page.publish_video(item); },
+             .login = [](DouYin& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "kuaishou",
          .display_name = "快手",
          .form_word = "kuaishou",
@@ -188,7 +213,12 @@ std::vector<PlatformInfo> rows() {
          .expiry_checked_before_publishing = true,
          .account_fields = {.category_catalogue = "kuaishou"},
          .opener_line = "正在打开快手...",
-         .login_job_name = "kuaishou_login_auth"},
+         .login_job_name = "kuaishou_login_auth",
+         .page = bind_page<KuaiShou>({
+             .publish = [](KuaiShou& page, const AccountRecord& account,
+                           const VideoItem& item) { return page.publish_video(item, account.catename); },
+             .login = [](KuaiShou& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "xhs",
          .display_name = "小红书",
          .form_word = "xhs",
@@ -197,7 +227,12 @@ std::vector<PlatformInfo> rows() {
          .login_kind = LoginKind::Manual,
          .login_days = 30,
          .opener_line = "正在打开小红书...",
-         .login_job_name = "xhs_login_auth"},
+         .login_job_name = "xhs_login_auth",
+         .page = bind_page<Xhs>({
+             .publish = [](Xhs& page, const AccountRecord&,
+                           const VideoItem& item) { return page.publish_video(item); },
+             .login = [](Xhs& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
     };
 }
 

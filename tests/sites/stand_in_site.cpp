@@ -68,6 +68,10 @@ void StandInSite::page(const std::string& path, Render render) {
     });
 }
 
+void StandInSite::require_login(const std::string& path, const std::string& login_address) {
+    login_gates_[path] = login_address;
+}
+
 void StandInSite::start() {
     server_.start();
 }
@@ -140,6 +144,13 @@ std::string StandInSite::html(const std::string& body) {
 
 void StandInSite::add_common_routes() {
     httplib::Server& http = server_.server();
+    http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        auto gate = login_gates_.find(request.path);
+        if (gate == login_gates_.end() || logged_in(request))
+            return httplib::Server::HandlerResponse::Unhandled;
+        response.set_redirect(gate->second);
+        return httplib::Server::HandlerResponse::Handled;
+    });
     const std::string jquery = read_whole(QStringLiteral("/usr/share/javascript/jquery/jquery.min.js"));
     http.Get("/jquery.min.js", [jquery](const httplib::Request&, httplib::Response& response) {
         response.set_content(jquery, "application/javascript");

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -43,6 +44,9 @@ class StandInSite {
 
     // An HTML page at the path (register before start()).
     void page(const std::string& path, Render render);
+    // A browser without the login session asking for the path is sent to the login address, as a
+    // back-office does (register before start()).
+    void require_login(const std::string& path, const std::string& login_address);
     void start();
     QString base() const { return server_.base(); }
 
@@ -82,6 +86,7 @@ class StandInSite {
     std::string password_;
     std::vector<std::string> posted_usernames_;
     std::set<std::string> refused_;
+    std::map<std::string, std::string> login_gates_;
     std::vector<Upload> uploads_;
     std::vector<nlohmann::json> submissions_;
     const std::string session_token_ = "stand-in-session-7f3a";
