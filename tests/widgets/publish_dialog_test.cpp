@@ -16,6 +16,7 @@
 #include "core/db.h"
 #include "core/error.h"
 #include "platforms/platform_catalogue.h"
+#include "platforms/publishing_service.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -118,6 +119,7 @@ class PublishDialogTest : public ::testing::Test {
     }
 
     test_support::TestAppDir app_;
+    platforms::PublishingService service_;
     qint64 gid_ = 0;
     std::vector<VideoItem> tasklist_;
 };
@@ -125,7 +127,7 @@ class PublishDialogTest : public ::testing::Test {
 TEST_F(PublishDialogTest, OffersOnlyTheGroupsSwitchedOnPlatforms) {
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo")});
     add_accounts({QStringLiteral("iqiyi")}, 0);
-    PublishDialog dialog(gid_, tasklist_);
+    PublishDialog dialog(service_, gid_, tasklist_);
 
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("发布"));
     EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("action_button"))->property("class").toString(),
@@ -142,7 +144,7 @@ TEST_F(PublishDialogTest, OffersOnlyTheGroupsSwitchedOnPlatforms) {
 
 TEST_F(PublishDialogTest, AllTogglesOnlyTheEnabledBoxes) {
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("douyin")});
-    PublishDialog dialog(gid_, tasklist_);
+    PublishDialog dialog(service_, gid_, tasklist_);
     QCheckBox* all = box(dialog, QStringLiteral("all"));
 
     box(dialog, QStringLiteral("douyin"))->setChecked(false);
@@ -162,10 +164,13 @@ TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWhol
     auto log = std::make_shared<JobLog>();
     std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
     for (const QString tag : {"toutiao", "weibo", "baidu"}) jobs.push_back(recording_job(log, tag));
+    // A platform whose publisher is missing.
+    test_support::ReplacedJobs no_publisher(QStringLiteral("qutoutiao"));
+    no_publisher.publish({});
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("qutoutiao"),
                   QStringLiteral("baidu")});
     test_support::CapturedOutput output;
-    PublishDialog dialog(gid_, tasklist_);
+    PublishDialog dialog(service_, gid_, tasklist_);
     dialog.show();
     box(dialog, QStringLiteral("weibo"))->setChecked(false);
 
@@ -194,7 +199,7 @@ TEST_F(PublishDialogTest, AllUntickedQueuesNothingButStillAnnouncesAndCloses) {
     const auto baidu = recording_job(log, QStringLiteral("baidu"));
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("baidu")});
     test_support::CapturedOutput output;
-    PublishDialog dialog(gid_, tasklist_);
+    PublishDialog dialog(service_, gid_, tasklist_);
     dialog.show();
     box(dialog, QStringLiteral("all"))->setChecked(false);
 
@@ -227,7 +232,7 @@ TEST_F(PublishDialogTest, FivePlatformsRunAsManyAtATimeAsSetAndOutliveTheDialog)
         for (const QString& tag : tags)
             jobs.push_back(recording_job(log, tag, tag == QStringLiteral("toutiao")));
         {
-            PublishDialog dialog(gid_, tasklist_);
+            PublishDialog dialog(service_, gid_, tasklist_);
             confirm(dialog);
         }
 
