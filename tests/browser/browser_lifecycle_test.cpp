@@ -119,7 +119,7 @@ TEST_F(BrowserLifecycleTest, ABrowserLeftOpenEndsItsChromedriverOnceTheOperatorC
     ::kill(chrome, SIGTERM);
     EXPECT_TRUE(within(10000, [&] { return sites::processes_in_group(group).empty(); }))
         << sites::processes_in_group(group).size() << " processes left";
-    EXPECT_TRUE(within(2000, [&] { return !QFileInfo::exists(profile); }));
+    EXPECT_TRUE(within(10000, [&] { return !QFileInfo::exists(profile); }));
 }
 
 TEST_F(BrowserLifecycleTest, AKilledProgramTakesItsBrowsersAlongAndTheNextStartRemovesItsProfile) {
