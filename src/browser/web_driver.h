@@ -72,6 +72,9 @@ class WebDriver {
     QByteArray screenshot_png();
     QString page_source();
 
+    // False once the browser is gone: the session is unknown to its end, or the end cannot be reached.
+    bool session_alive();
+
     // Ends the browser and its chromedriver; errors on the way are dropped. Safe to call twice.
     void quit();
     // Leaves browser and chromedriver running for the operator after this object is gone; once the operator
