@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/protection_check.h"
 #include "main_window.h"
+#include "platforms/platform_catalogue.h"
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
@@ -49,9 +50,9 @@ QString lost_secret_line(const core::LostSecret& lost) {
     const QString what = lost.password && lost.login ? QStringLiteral("密码和登录")
                          : lost.password             ? QStringLiteral("密码")
                                                      : QStringLiteral("登录");
-    const QString platform = config::platform_name(lost.platform_tag);
+    const platforms::PlatformInfo* platform = platforms::find_platform(lost.platform_tag);
     return QStringLiteral("%1 / %2 / %3：%4")
-        .arg(lost.group_name, platform.isEmpty() ? lost.platform_tag : platform, lost.username, what);
+        .arg(lost.group_name, platform ? platform->display_name : lost.platform_tag, lost.username, what);
 }
 
 // Once per changed key: which saved passwords and logins must be given again.

@@ -7,13 +7,20 @@
 #include <cerrno>
 #include <mutex>
 
+#include "webdriver_error.h"
+#include "wire_client.h"
+
 namespace browser {
 
 namespace {
 
+// A remote end that does not answer at once is not waited for long on the way out.
+constexpr long kRemoteQuitSeconds = 3;
+
 struct Registry {
     std::mutex lock;
     std::vector<GuardedBrowser> browsers;
+    std::vector<RemoteSession> remote;
 };
 
 Registry& registry() {
@@ -50,6 +57,22 @@ std::vector<GuardedBrowser> LiveBrowsers::take_all() {
     return std::exchange(registry().browsers, {});
 }
 
+void LiveBrowsers::add_remote(RemoteSession session) {
+    std::lock_guard guard(registry().lock);
+    registry().remote.push_back(std::move(session));
+}
+
+void LiveBrowsers::take_remote(const std::string& session_path) {
+    std::lock_guard guard(registry().lock);
+    std::erase_if(registry().remote,
+                  [&](const RemoteSession& session) { return session.session_path == session_path; });
+}
+
+std::vector<RemoteSession> LiveBrowsers::take_all_remote() {
+    std::lock_guard guard(registry().lock);
+    return std::exchange(registry().remote, {});
+}
+
 void end_browser(GuardedBrowser browser) {
     ::close(browser.stop_fd);
     // The guard ends once every process of the tree is gone (at most a few seconds: it has an alarm).
@@ -62,6 +85,13 @@ void end_all_browsers() {
     for (GuardedBrowser& browser : browsers) {
         ::close(browser.stop_fd);
         browser.stop_fd = -1;
+    }
+    for (const RemoteSession& session : LiveBrowsers::take_all_remote()) {
+        try {
+            WireClient(session.base_url).remove(session.session_path, kRemoteQuitSeconds);
+        } catch (const WebDriverError&) {
+            // The remote end ends idle sessions itself after a while.
+        }
     }
     for (GuardedBrowser& browser : browsers) wait_for_guard(browser.guard);
 }

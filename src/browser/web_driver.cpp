@@ -2,8 +2,10 @@
 
 #include "chromedriver_process.h"
 #include "left_open_browser.h"
+#include "live_browsers.h"
 #include "webdriver_error.h"
 #include "wire_client.h"
+#include "zip_upload_body.h"
 
 namespace browser {
 
@@ -25,9 +27,19 @@ WebDriver::WebDriver(const std::string& chromedriver_program, ChromeOptions opti
     : process_(std::make_unique<ChromedriverProcess>(chromedriver_program)),
       wire_(std::make_unique<WireClient>(process_->base_url())) {
     options.add_argument(QStringLiteral("--user-data-dir=") + process_->profile_path());
-    const Json reply = wire_->post("/session", options.new_session_body());
+    start_session(options, WireClient::kDefaultTimeoutSeconds);
+}
+
+WebDriver::WebDriver(const RemoteEnd& remote, const ChromeOptions& options)
+    : wire_(std::make_unique<WireClient>(remote.url)), remote_(true) {
+    start_session(options, remote.queue_wait_seconds);
+    LiveBrowsers::add_remote({remote.url, session_path_});
+}
+
+void WebDriver::start_session(const ChromeOptions& options, long timeout_seconds) {
+    const Json reply = wire_->post("/session", options.new_session_body(), timeout_seconds);
     session_path_ = "/session/" + reply.value("sessionId", std::string());
-    if (session_path_ == "/session/") throw WebDriverError("chromedriver gave no session id");
+    if (session_path_ == "/session/") throw WebDriverError("the WebDriver end gave no session id");
     open_ = true;
 }
 
@@ -85,6 +97,12 @@ void WebDriver::dismiss_alert() {
     wire_->post(session("/alert/dismiss"));
 }
 
+QString WebDriver::upload_path(const QString& local_path) {
+    if (!remote_) return local_path;
+    ZipUploadBody body(local_path);
+    return QString::fromStdString(wire_->post(session("/se/file"), body).get<std::string>());
+}
+
 void WebDriver::set_window_rect(int width, int height) {
     wire_->post(session("/window/rect"), {{"width", width}, {"height", height}});
 }
@@ -103,9 +121,24 @@ QString WebDriver::page_source() {
     return QString::fromStdString(wire_->get(session("/source")).get<std::string>());
 }
 
+bool WebDriver::session_alive() {
+    try {
+        // Asking for the window handles touches nothing in the page and works while a dialog is open.
+        wire_->get(session("/window/handles"));
+        return true;
+    } catch (const InvalidSessionError&) {
+        return false;
+    } catch (const ConnectionError&) {
+        return false;
+    } catch (const WebDriverError&) {
+        return true;
+    }
+}
+
 void WebDriver::quit() {
     if (open_) {
         open_ = false;
+        if (remote_) LiveBrowsers::take_remote(session_path_);
         try {
             // chromedriver closes Chrome and waits for it before it answers; only then is its group ended.
             wire_->remove(session_path_);
@@ -117,7 +150,7 @@ void WebDriver::quit() {
 }
 
 void WebDriver::detach() {
-    if (!open_) return;
+    if (!open_ || remote_) return;
     open_ = false;
     watch_left_open_browser(std::move(process_), std::move(wire_), session_path_);
 }

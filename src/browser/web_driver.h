@@ -24,13 +24,23 @@ struct WindowRect {
     int height = 0;
 };
 
-// One Chrome browser under its own chromedriver, with a private profile that goes with it. Belongs to the
-// thread that made it; the destructor quits the browser unless it was quit or handed over to the operator
-// with detach().
+// A remote WebDriver end (a Selenium Grid) and how long a new session may wait in its queue.
+struct RemoteEnd {
+    std::string url;
+    long queue_wait_seconds = 300;
+};
+
+// One Chrome browser: a local one under its own chromedriver, with a private profile that goes with it, or
+// one on a remote end. Belongs to the thread that made it; the destructor quits the browser unless it was
+// quit or handed over to the operator with detach().
 class WebDriver {
   public:
     // Starts chromedriver and a new session with the options; throws WebDriverError.
     WebDriver(const std::string& chromedriver_program, ChromeOptions options);
+    // A new session on the remote end. Throws ConnectionError when the end cannot be reached,
+    // ReplyTimeoutError when no browser was free within the queue wait, SessionNotCreatedError when the
+    // end refuses the options.
+    WebDriver(const RemoteEnd& remote, const ChromeOptions& options);
     ~WebDriver();
     WebDriver(const WebDriver&) = delete;
     WebDriver& operator=(const WebDriver&) = delete;
@@ -53,10 +63,17 @@ class WebDriver {
     // NoSuchAlertError when no JavaScript dialog is open.
     void dismiss_alert();
 
+    // The path to type into a file input for a local file: the file itself for a local browser; for a
+    // remote one, the copy on the remote machine, sent there first (streamed, so size costs no memory).
+    QString upload_path(const QString& local_path);
+
     void set_window_rect(int width, int height);
     WindowRect window_rect();
     QByteArray screenshot_png();
     QString page_source();
+
+    // False once the browser is gone: the session is unknown to its end, or the end cannot be reached.
+    bool session_alive();
 
     // Ends the browser and its chromedriver; errors on the way are dropped. Safe to call twice.
     void quit();
@@ -66,11 +83,13 @@ class WebDriver {
 
   private:
     std::string session(const std::string& command) const;
+    void start_session(const ChromeOptions& options, long timeout_seconds);
 
     std::unique_ptr<ChromedriverProcess> process_;
     std::unique_ptr<WireClient> wire_;
     std::string session_path_;
     bool open_ = false;
+    bool remote_ = false;
 };
 
 }  // namespace browser

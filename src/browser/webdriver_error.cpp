@@ -13,6 +13,7 @@ void throw_webdriver_error(const std::string& code, const std::string& message, 
     if (code == "stale element reference") throw StaleElementError(text, where);
     if (code == "unexpected alert open") throw UnexpectedAlertError(text, where);
     if (code == "invalid selector") throw InvalidSelectorError(text, where);
+    if (code == "session not created") throw SessionNotCreatedError(text, where);
     throw WebDriverError(text.starts_with(code) ? text : code + ": " + text, where);
 }
 

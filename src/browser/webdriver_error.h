@@ -57,6 +57,24 @@ class InvalidSelectorError : public WebDriverError {
     using WebDriverError::WebDriverError;
 };
 
+// The WebDriver end gave no reply: it cannot be reached, or the connection dropped.
+class ConnectionError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
+// The WebDriver end did not reply within the request's time limit.
+class ReplyTimeoutError : public ConnectionError {
+  public:
+    using ConnectionError::ConnectionError;
+};
+
+// The WebDriver end refused to start a browser with the capabilities asked for.
+class SessionNotCreatedError : public WebDriverError {
+  public:
+    using WebDriverError::WebDriverError;
+};
+
 // Throws the error kind that matches a W3C error code ("no such element", "javascript error", ...).
 [[noreturn]] void throw_webdriver_error(const std::string& code, const std::string& message,
                                         std::source_location where = std::source_location::current());

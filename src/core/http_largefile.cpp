@@ -71,8 +71,10 @@ void check_content_range(const CurlRequest& request, qint64 present, qint64 tota
 // server ignored Range), so the file starts again from it. Nothing past the announced total is written.
 class RangeWriter {
   public:
-    RangeWriter(CurlRequest& request, const QString& path, qint64 present, qint64 total)
-        : request_(request), file_(path), present_(present), running_(present), total_(total) {}
+    RangeWriter(CurlRequest& request, const QString& path, qint64 present, qint64 total,
+                const PercentSink& on_percent)
+        : request_(request), file_(path), present_(present), running_(present), total_(total),
+          on_percent_(on_percent) {}
 
     bool write(const char* data, std::size_t size) {
         if (!file_.isOpen()) open_for_reply();
@@ -129,6 +131,7 @@ class RangeWriter {
         if (percent == last_percent_) return;
         last_percent_ = percent;
         print_progress(running_, total_);
+        if (on_percent_) on_percent_(percent);
     }
 
     CurlRequest& request_;
@@ -136,12 +139,14 @@ class RangeWriter {
     qint64 present_;
     qint64 running_;
     qint64 total_;
+    const PercentSink& on_percent_;
     int last_percent_ = -1;
 };
 
 }  // namespace
 
-void download_largefile(const QString& url, const QString& target_path, const Headers& headers) {
+void download_largefile(const QString& url, const QString& target_path, const Headers& headers,
+                        const PercentSink& on_percent) {
     const qint64 total = remote_size(url);
     const QFileInfo target(target_path);
     const qint64 present = target.exists() ? target.size() : 0;
@@ -152,6 +157,7 @@ void download_largefile(const QString& url, const QString& target_path, const He
         // Already complete: nothing is asked for and the file stays as it is.
         print_progress(present, total);
         end_progress_line();
+        if (on_percent) on_percent(100);
         return;
     }
 
@@ -160,7 +166,7 @@ void download_largefile(const QString& url, const QString& target_path, const He
     request.add_header("Range", "bytes=" + std::to_string(present) + "-");
     request.follow_redirects();
     request.set_piece_size(kPieceBytes);
-    RangeWriter writer(request, target_path, present, total);
+    RangeWriter writer(request, target_path, present, total, on_percent);
     request.set_body_sink([&writer](const char* data, std::size_t size) { return writer.write(data, size); });
     std::exception_ptr failure;
     try {

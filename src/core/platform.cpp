@@ -180,6 +180,10 @@ QString chromedriver_file_name() {
     return QStringLiteral("chromedriver");
 }
 
+QString extractor_program() {
+    return QStringLiteral("yt-dlp");
+}
+
 void lead_own_process_group(QProcess& process) {
     process.setChildProcessModifier([] {
         ::setpgid(0, 0);

@@ -29,6 +29,8 @@ QString protection_key_fingerprint();
 
 // Name of the chromedriver program under static/extensions.
 QString chromedriver_file_name();
+// The general web-video extractor (yt-dlp): the installed one, found on the search path.
+QString extractor_program();
 
 // The child that `process` starts leads a process group of its own and is killed when this program dies.
 void lead_own_process_group(QProcess& process);

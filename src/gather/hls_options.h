@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace gather {
 
 // How an HLS download fetches its segments.
@@ -12,6 +14,8 @@ struct HlsOptions {
     double retry_pause = 1;
     // Seconds between two progress lines on the console.
     double progress_interval = 3;
+    // Told each new whole percent of the segments fetched, from the fetching threads.
+    std::function<void(int percent)> on_percent;
 };
 
 }  // namespace gather

@@ -31,6 +31,7 @@ struct PoolState {
     std::condition_variable changed;
     std::size_t next = 0;
     std::size_t done = 0;
+    int percent = -1;
     qint64 bytes = 0;
     int running_workers = 0;
     std::exception_ptr failure;
@@ -80,6 +81,9 @@ void SegmentPool::run(const std::vector<SegmentJob>& jobs) const {
                 std::lock_guard guard(state.lock);
                 ++state.done;
                 state.bytes += bytes;
+                const int percent = static_cast<int>(100 * state.done / jobs.size());
+                if (percent != state.percent && options_.on_percent) options_.on_percent(percent);
+                state.percent = percent;
             } catch (...) {
                 std::lock_guard guard(state.lock);
                 if (!state.failure) state.failure = std::current_exception();

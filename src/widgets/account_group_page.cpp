@@ -4,11 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
-#include <thread>
 
+#include "core/background_job.h"
 #include "core/console.h"
 #include "core/db.h"
-#include "core/log.h"
 #include "platforms/platform_catalogue.h"
 #include "ui_AccountGroup.h"
 #include "widgets/account_setting.h"
@@ -135,11 +134,6 @@ void AccountGroup::open_page(const QString& tag, const AccountRecord& account) {
         return;
     }
     // The opener prints its own line and leaves its browser open for the operator.
-    std::thread([open = platform->opener, account, tag] {
-        try {
-            open(account);
-        } catch (const std::exception& error) {
-            logger::warning_exception(error, QStringLiteral("opening ") + tag);
-        }
-    }).detach();
+    core::run_detached(QStringLiteral("打开") + platform->display_name,
+                       [open = platform->opener, account] { open(account); });
 }

@@ -4,10 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <thread>
 
+#include "core/background_job.h"
 #include "core/console.h"
-#include "core/log.h"
 #include "platforms/platform_catalogue.h"
 #include "ui_CookieAuthManage.h"
 #include "widgets/form_child.h"
@@ -70,13 +69,8 @@ void CookieAuthManage::reauthorise(const Row& row) {
     const platforms::LoginJob* job = platforms::find_login_job(row.login_job);
     if (found != accounts_.end() && job) {
         print_console(QStringLiteral("请在弹出的浏览器窗口中完成登录操作"));
-        std::thread([login = *job, account = found->second, name = row.login_job] {
-            try {
-                login(account.gid, account);
-            } catch (const std::exception& error) {
-                logger::warning_exception(error, name);
-            }
-        }).detach();
+        core::run_detached(row.name + QStringLiteral("重新授权"),
+                           [login = *job, account = found->second] { login(account.gid, account); });
     } else {
         print_console(QStringLiteral("暂不支持%1重新授权").arg(row.name));
     }

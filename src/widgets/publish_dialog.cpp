@@ -2,18 +2,18 @@
 
 #include <QCheckBox>
 
-#include "core/console.h"
-#include "core/db.h"
 #include "platforms/platform_catalogue.h"
-#include "publish_run.h"
+#include "platforms/publishing_service.h"
 #include "ui_Publish.h"
 
-PublishDialog::PublishDialog(qint64 gid, std::vector<VideoItem> tasklist, QWidget* parent)
+PublishDialog::PublishDialog(platforms::PublishingService& service, qint64 gid,
+                             std::vector<VideoItem> tasklist, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui_Publish>()),
+      service_(service),
       gid_(gid),
       tasklist_(std::move(tasklist)),
-      accounts_(db::setting_account_select(gid, 1)) {
+      accounts_(service.accounts(gid)) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("发布"));
     initData();
@@ -54,19 +54,11 @@ void PublishDialog::choose_all(int state) {
 }
 
 void PublishDialog::publish_to_all() {
-    std::vector<PublishTask> tasks;
+    AccountMap chosen;
     for (const auto& [tag, account] : accounts_) {
-        QCheckBox* box = platform_box(tag);
-        if (!box || !box->isChecked()) continue;
-        const QString name = platforms::find_platform(tag)->publish_job_name();
-        const platforms::PublishJob* job = platforms::find_publish_job(name);
-        if (!job) {
-            print_console(QStringLiteral("没有%1方法").arg(name));
-            continue;
-        }
-        tasks.push_back({name, *job, gid_, account});
+        const QCheckBox* box = platform_box(tag);
+        if (box && box->isChecked()) chosen.emplace(tag, account);
     }
-    PublishRun::start(std::move(tasks), tasklist_);
-    print_console(QStringLiteral("开始发布任务。。。"));
+    service_.publish(gid_, chosen, tasklist_);
     accept();
 }

@@ -10,12 +10,17 @@
 class QCheckBox;
 class Ui_Publish;
 
+namespace platforms {
+class PublishingService;
+}
+
 // The platform choice before publishing: one box per platform the group has a switched-on account for, and
 // "确认发布" queues one publish job per ticked platform.
 class PublishDialog : public QDialog {
     Q_OBJECT
   public:
-    PublishDialog(qint64 gid, std::vector<VideoItem> tasklist, QWidget* parent = nullptr);
+    PublishDialog(platforms::PublishingService& service, qint64 gid, std::vector<VideoItem> tasklist,
+                  QWidget* parent = nullptr);
     ~PublishDialog() override;
 
     // The platforms offered, one box each, in display order.
@@ -28,6 +33,7 @@ class PublishDialog : public QDialog {
     QCheckBox* platform_box(const QString& tag) const;
 
     std::unique_ptr<Ui_Publish> ui_;
+    platforms::PublishingService& service_;
     qint64 gid_;
     std::vector<VideoItem> tasklist_;
     AccountMap accounts_;

@@ -9,21 +9,21 @@
 
 #include "character_limit.h"
 #include "cookie_auth_manage.h"
-#include "core/db.h"
 #include "factories.h"
 #include "platforms/platform_catalogue.h"
+#include "platforms/publishing_service.h"
 #include "publish_dialog.h"
 #include "read_qss.h"
 #include "ui_VideoPublishWidget.h"
 
 VideoPublishWidget::VideoPublishWidget(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui_VideoPublishWidget>()) {
+    : QWidget(parent),
+      ui_(std::make_unique<Ui_VideoPublishWidget>()),
+      service_(new platforms::PublishingService(this)) {
     ui_->setupUi(this);
     CharacterLimit::apply_to(this);
     setWindowTitle(QStringLiteral("视频发布"));
-    const SettingsMap settings = db::setting_common_select();
-    if (auto found = settings.find(QStringLiteral("zadeviv_data")); found != settings.end())
-        data_dir_ = found->second;
+    data_dir_ = service_->data_folder();
     connect(ui_->pushButton_choose_videopath, &QPushButton::clicked, this,
             &VideoPublishWidget::choose_videopath);
     connect(ui_->pushButton_choose_imagepath, &QPushButton::clicked, this,
@@ -90,7 +90,7 @@ void VideoPublishWidget::insert_tasklist() {
         msg_warning(this, warning);
         return;
     }
-    db::video_insert(item);
+    service_->add_task(item);
     clear_form();
     reload_tasklist();
 }
@@ -107,7 +107,7 @@ void VideoPublishWidget::clear_form() {
 }
 
 void VideoPublishWidget::reload_tasklist() {
-    tasklist_ = db::video_list();
+    tasklist_ = service_->tasks();
     refresh_tasklist_table();
 }
 
@@ -138,12 +138,12 @@ QWidget* VideoPublishWidget::remove_cell(int row) {
 
 void VideoPublishWidget::task_delete(int row) {
     if (!msg_confirm_delete(this, QStringLiteral("确定要删除吗？"), QMessageBox::No)) return;
-    db::video_delete(tasklist_.at(row).id);
+    service_->remove_task(tasklist_.at(row).id);
     reload_tasklist();
 }
 
 void VideoPublishWidget::reload_groups() {
-    groups_ = db::account_group_select();
+    groups_ = service_->groups();
     ui_->comboBox_groups->clear();
     for (const GroupRecord& group : groups_) {
         ui_->comboBox_groups->addItem(group.name, group.id);
@@ -162,8 +162,7 @@ void VideoPublishWidget::fit_group_list() {
 
 void VideoPublishWidget::publish_tasklist() {
     const QVariant gid = ui_->comboBox_groups->currentData();
-    const AccountMap accounts =
-        gid.isValid() ? db::setting_account_select(gid.toLongLong(), 1) : AccountMap{};
+    const AccountMap accounts = gid.isValid() ? service_->accounts(gid.toLongLong()) : AccountMap{};
     if (tasklist_.empty()) {
         msg_warning(this, QStringLiteral("请添加视频文件"));
         return;
@@ -178,7 +177,7 @@ void VideoPublishWidget::publish_tasklist() {
         msg_warning(this, QStringLiteral("请先在\"自媒体账号\"里面添加账号"));
         return;
     }
-    PublishDialog dialog(gid.toLongLong(), tasklist_, this);
+    PublishDialog dialog(*service_, gid.toLongLong(), tasklist_, this);
     apply_style_sheet(&dialog);
     dialog.exec();
 }

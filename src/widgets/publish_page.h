@@ -8,6 +8,10 @@
 
 class Ui_VideoPublishWidget;
 
+namespace platforms {
+class PublishingService;
+}
+
 // Page 2: video items entered one at a time and stored at once, the task list
 // below them, and the start of a publish run for one account group.
 class VideoPublishWidget : public QWidget {
@@ -37,6 +41,7 @@ class VideoPublishWidget : public QWidget {
     void clear_form();
 
     std::unique_ptr<Ui_VideoPublishWidget> ui_;
+    platforms::PublishingService* service_;
     QString data_dir_;
     std::vector<VideoItem> tasklist_;
     std::vector<GroupRecord> groups_;

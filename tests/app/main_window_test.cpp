@@ -33,6 +33,11 @@ using test_support::TestAppDir;
 
 namespace {
 
+// What start-up has done by the time it builds the window: the data folders exist and are settings.
+struct StartedApp : TestAppDir {
+    StartedApp() { config::work_ready(); }
+};
+
 QString pane_text(MainWindow& window) {
     return window.form()->textEdit_console->toPlainText();
 }
@@ -43,6 +48,7 @@ const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QS
     config::set_app_path_for_tests(dir);
     qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
     db::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
+    config::work_ready();
     MainWindow window;
     window.show();
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
@@ -54,7 +60,7 @@ const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QS
 }  // namespace
 
 TEST(MainWindow, FormPagesAndNavigation) {
-    TestAppDir app;
+    StartedApp app;
     MainWindow window;
     Ui_MainWindow* ui = window.form();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora自媒体批量采集发布工具"));
@@ -64,7 +70,7 @@ TEST(MainWindow, FormPagesAndNavigation) {
     EXPECT_EQ(ui->textEdit_console->geometry(), QRect(130, 570, 1091, 101));
     EXPECT_EQ(ui->textEdit_console->lineWrapMode(), QTextEdit::NoWrap);
 
-    const QStringList pages = {"DownLoad", "VideoHandleDialog", "VideoPublishWidget", "AccountGroup"};
+    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup"};
     ASSERT_EQ(ui->stackedWidget->count(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
     EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
@@ -82,7 +88,7 @@ TEST(MainWindow, FormPagesAndNavigation) {
 }
 
 TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
-    TestAppDir app;
+    StartedApp app;
     MainWindow window;
     apply_style_sheet(&window);
     window.show();
@@ -110,7 +116,7 @@ TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
 }
 
 TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
-    TestAppDir app;
+    StartedApp app;
     MainWindow window;
     window.show();
     EXPECT_FALSE(window.close());
@@ -128,7 +134,7 @@ TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
 TEST(MainWindowDeathTest, QuitFromTheTrayEndsWithStatusFive) {
     EXPECT_EXIT(
         {
-            TestAppDir app;
+            StartedApp app;
             MainWindow window;
             window.show();
             window.tray_icon()->contextMenu()->findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
@@ -150,7 +156,7 @@ TEST(MainWindow, QuitFromTheTrayEndsTheBrowsersItStarted) {
 }
 
 TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
-    TestAppDir app;
+    StartedApp app;
     MainWindow window;
     constexpr int kLines = 300;
     auto writer = [](const QString& who) {
@@ -187,14 +193,14 @@ TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
 }
 
 TEST(MainWindow, CarriageReturnsStartNewPaneLines) {
-    TestAppDir app;
+    StartedApp app;
     MainWindow window;
     window.outputWritten(QStringLiteral("\r[██  ] 50%\r[████] 100%\nnext\r\nlast"));
     EXPECT_EQ(pane_text(window), QStringLiteral("\n[██  ] 50%\n[████] 100%\nnext\nlast"));
 }
 
 TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
-    TestAppDir app;
+    StartedApp app;
     test_support::LoopbackServer service;
     service.server().Post("/api/musicData", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(

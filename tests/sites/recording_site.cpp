@@ -3,8 +3,9 @@
 namespace sites {
 
 RecordingSite::RecordingSite() {
-    // Idle browser connections are not held open, so stopping the site never waits for them.
-    server().set_keep_alive_timeout(0);
+    // The wait for a request also covers a connection's first one: at zero a client slowed by a busy machine
+    // finds its connection closed unanswered. One second keeps stopping the site quick.
+    server().set_keep_alive_timeout(1);
     // The body is not read yet before routing: POST handlers record their request themselves.
     server().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         if (request.method != "POST") record(request);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -18,6 +19,7 @@ struct Upload {
     std::string kind;  // what the page says the file is for ("video", "cover")
     std::string file_name;
     std::string bytes;
+    std::string browser;  // the mark of the browser that sent it
 };
 
 // A platform back-office on loopback. Pages are registered per path by the platform's own stand-in; this
@@ -25,9 +27,14 @@ struct Upload {
 // and submission, and keeps one login session in the cookie "sid".
 //
 // /stand-in.js offers the pages:
-//   standIn.upload(input, kind) -> promise of {ok, name}: posts the chosen File with FormData
+//   standIn.upload(input, kind) -> promise of {ok, name}: posts the chosen File with FormData and the
+//                                  browser's mark
 //   standIn.submit(fields)      -> posts the fields as JSON; recorded as one submission
 //   standIn.awaitLogin(done)    -> once the program's banner shows, asks to log in until the site agrees
+//   standIn.whenPrompted(done)  -> calls done once the program's banner shows
+//   standIn.mirrorValues()      -> keeps every input's value attribute equal to what was typed, as some page
+//                                  frameworks do, so typed text shows in the page source
+// A password login form posts username, password and next (where to go afterwards) to /api/password-login.
 class StandInSite {
   public:
     using Render = std::function<std::string(const httplib::Request&)>;
@@ -37,11 +44,18 @@ class StandInSite {
 
     // An HTML page at the path (register before start()).
     void page(const std::string& path, Render render);
+    // A browser without the login session asking for the path is sent to the login address, as a
+    // back-office does (register before start()).
+    void require_login(const std::string& path, const std::string& login_address);
     void start();
     QString base() const { return server_.base(); }
 
     // Whether the manual login on the page succeeds (it does by default).
     void set_accept_login(bool accept);
+    // The one user name and password the password login form accepts.
+    void set_credentials(const std::string& username, const std::string& password);
+    // User names posted to the password login form, in order (passwords are not kept).
+    std::vector<std::string> posted_usernames() const;
     // Uploads of a file with this name are refused, so the page never reports success.
     void refuse_upload_of(const std::string& file_name);
 
@@ -52,8 +66,14 @@ class StandInSite {
 
     std::vector<Upload> uploads() const;
     std::vector<nlohmann::json> submissions() const;
+    // The latest submission (null when there is none yet) after waiting up to 10 s for the count.
+    nlohmann::json submission(size_t count = 1) const;
     // Waits up to the limit for this many submissions (the page posts them asynchronously).
     bool wait_for_submissions(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+  protected:
+    // A whole page: jQuery and /stand-in.js in the head, the markup as body.
+    static std::string html(const std::string& body);
 
   private:
     void add_common_routes();
@@ -62,7 +82,11 @@ class StandInSite {
     mutable std::mutex lock_;
     bool accept_login_ = true;
     int login_count_ = 0;
+    std::string username_;
+    std::string password_;
+    std::vector<std::string> posted_usernames_;
     std::set<std::string> refused_;
+    std::map<std::string, std::string> login_gates_;
     std::vector<Upload> uploads_;
     std::vector<nlohmann::json> submissions_;
     const std::string session_token_ = "stand-in-session-7f3a";

@@ -11,6 +11,8 @@ namespace sites {
 // clicked.
 class ToutiaoSite : public StandInSite {
   public:
+    static constexpr const char* kTag = "toutiao";
+
     ToutiaoSite();
 
     // How many of the cover dialog's confirmations (crop, confirm, edit dialog) the page asks for, 0 to 3.

@@ -11,6 +11,7 @@
 
 #include "core/db.h"
 #include "platforms/platform_catalogue.h"
+#include "platforms/publishing_service.h"
 #include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
@@ -68,7 +69,8 @@ class PlatformDialogsTest : public ::testing::Test {
 };
 
 TEST_F(PlatformDialogsTest, ChoiceDialogOffersEveryPublishTargetInDisplayOrder) {
-    PublishDialog dialog(gid, {});
+    platforms::PublishingService service;
+    PublishDialog dialog(service, gid, {});
     const std::vector<QString> targets = catalogue_list(publish_target, tag_of);
     EXPECT_EQ(names_matching<QCheckBox>(dialog, QStringLiteral("checkBox_(?!all$)(.+)")), as_set(targets));
     EXPECT_EQ(

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QVariant>
+#include <vector>
+
+#include "core/records.h"
+
+class QComboBox;
+
+// "-" with the given item data, then "name（N秒）" with its music id for each catalogue entry.
+void fill_music_choices(QComboBox* box, const std::vector<MusicRecord>& music, const QVariant& none_data);

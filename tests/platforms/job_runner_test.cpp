@@ -1,0 +1,246 @@
+#include "platforms/job_runner.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <mutex>
+
+#include "core/config.h"
+#include "core/error.h"
+#include "core/log.h"
+#include "core/pause.h"
+#include "platforms/base_driver.h"
+#include "platforms/platform_info.h"
+#include "sites/accounts.h"
+#include "sites/browser_processes.h"
+#include "sites/qt_print.h"
+#include "sites/virtual_display.h"
+#include "support/app_dir.h"
+#include "support/captured_output.h"
+
+namespace {
+
+using platforms::PlatformInfo;
+
+// What the fake page was asked to do and how it is to answer; one job at a time uses it.
+struct Script {
+    bool home_fails = false;
+    bool login_fails = false;
+    QStringList calls;
+};
+Script script;
+
+const QString kHome = QStringLiteral("data:text/html,home");
+
+// A page class that drives the real browser only as far as the job needs it. Items answer by their title:
+// "失败…" throws on a page that shows why, "未完成…" gives false, anything else true.
+class FakePage : public platforms::BaseDriver {
+  public:
+    FakePage(const PlatformInfo&, browser::WebDriver& driver, const AccountRecord& account)
+        : BaseDriver(driver) {
+        script.calls << QStringLiteral("page for ") + account.username;
+    }
+    void to_home() {
+        script.calls << QStringLiteral("to_home");
+        driver.get(kHome);
+        if (script.home_fails) throw core::Error("the home page never showed the login");
+    }
+    void login() {
+        script.calls << QStringLiteral("login");
+        driver.get(kHome);
+        if (script.login_fails) throw core::Error("the operator did not log in");
+    }
+    bool publish_video(const VideoItem& item) {
+        script.calls << QStringLiteral("publish ") + item.video_title;
+        if (item.video_title.startsWith(QStringLiteral("失败"))) {
+            driver.get(QStringLiteral("data:text/html;charset=utf-8,<p>上传失败</p>"));
+            throw core::Error("the upload was refused");
+        }
+        return !item.video_title.startsWith(QStringLiteral("未完成"));
+    }
+};
+
+const PlatformInfo& fake_platform() {
+    static const PlatformInfo row{
+        .tag = "fake",
+        .display_name = "测试平台",
+        .hosts_key = "fake",
+        .cookie_prefix = "fake_",
+        .opener_line = "正在打开测试平台...",
+        .login_job_name = "fake_login_auth",
+        .page = platforms::bind_page<FakePage>({
+            .publish = [](FakePage& page, const AccountRecord&,
+                          const VideoItem& item) { return page.publish_video(item); },
+            .login = [](FakePage& page, const AccountRecord&) { page.login(); },
+        }),
+    };
+    return row;
+}
+
+QString line(const char* what, const QString& title) {
+    return QStringLiteral("测试平台") + QString::fromUtf8(what) + title;
+}
+
+VideoItem titled(const QString& title) {
+    VideoItem item;
+    item.video_title = title;
+    return item;
+}
+
+// The job algorithms, written once for every platform, run here on a fake page in real browsers.
+class JobRunnerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        core::set_pause_scale_for_tests(0.01);
+        logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
+        script = Script();
+        account = sites::make_account(QStringLiteral("fake"), QStringLiteral("测试号"));
+    }
+    void TearDown() override { core::set_pause_scale_for_tests(1); }
+
+    QString log() const {
+        return QString::fromUtf8(test_support::read_bytes(app.file(QStringLiteral("static/log/error"))));
+    }
+
+    test_support::TestAppDir app;
+    AccountRecord account;
+};
+
+TEST_F(JobRunnerTest, PublishJobReportsEveryItemKeepsGoingAfterAFailureAndQuitsItsBrowser) {
+    bool result = false;
+    test_support::CapturedOutput output;
+    result = platforms::run_publish_job(
+        fake_platform(), account,
+        {titled(QStringLiteral("第一条")), titled(QStringLiteral("失败的一条")),
+         titled(QStringLiteral("未完成的一条")), titled(QStringLiteral("最后一条"))});
+
+    EXPECT_TRUE(result);
+    EXPECT_EQ(output.messages(), QStringList({line("开始发布视频：", QStringLiteral("第一条")),
+                                              line("发布视频成功：", QStringLiteral("第一条")),
+                                              line("开始发布视频：", QStringLiteral("失败的一条")),
+                                              line("发布视频失败：", QStringLiteral("失败的一条")),
+                                              line("开始发布视频：", QStringLiteral("未完成的一条")),
+                                              line("开始发布视频：", QStringLiteral("最后一条")),
+                                              line("发布视频成功：", QStringLiteral("最后一条"))}));
+    EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home", "publish 第一条", "publish 失败的一条",
+                                         "publish 未完成的一条", "publish 最后一条"}));
+    EXPECT_EQ(sites::chromedriver_children(), 0);
+
+    // The failure is logged with its stack and what the page showed at that moment.
+    const QString logged = log();
+    EXPECT_TRUE(logged.contains(QStringLiteral("publish_fake_video: item \"失败的一条\" failed")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("the upload was refused")));
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("screenshot: (\\S+\\.png); page source: (\\S+\\.html)"))
+            .match(logged);
+    ASSERT_TRUE(named.hasMatch()) << logged.toStdString();
+    const QString prefix = app.file(QStringLiteral("static/log/failures/fake_%1_").arg(account.id));
+    EXPECT_TRUE(named.captured(1).startsWith(prefix)) << named.captured(1).toStdString();
+    EXPECT_TRUE(test_support::read_bytes(named.captured(1)).startsWith("\x89PNG"));
+    EXPECT_TRUE(
+        QString::fromUtf8(test_support::read_bytes(named.captured(2))).contains(QStringLiteral("上传失败")));
+}
+
+TEST_F(JobRunnerTest, PublishJobWithoutAHomePageTriesNoItemAndQuitsItsBrowser) {
+    struct Case {
+        const char* name;
+        bool home_fails;
+        std::vector<VideoItem> items;
+        bool result;
+    };
+    const Case cases[] = {
+        {"home page fails", true, {titled(QStringLiteral("不会发布"))}, false},
+        {"empty list", false, {}, true},
+    };
+    for (const Case& c : cases) {
+        script = Script();
+        script.home_fails = c.home_fails;
+        bool result = !c.result;
+        QStringList lines;
+        {
+            test_support::CapturedOutput output;
+            result = platforms::run_publish_job(fake_platform(), account, c.items);
+            lines = output.messages();
+        }
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_TRUE(lines.isEmpty()) << c.name;
+        EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home"})) << c.name;
+        EXPECT_EQ(sites::chromedriver_children(), 0) << c.name;
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("publish_fake_video: no login, no item published")));
+}
+
+TEST_F(JobRunnerTest, WithoutABrowserNoJobTouchesThePage) {
+    QTemporaryDir no_driver;
+    config::set_app_path_for_tests(no_driver.path());
+    const QString stars(48, QLatin1Char('*'));
+    const QStringList failed = {stars, QStringLiteral("连接浏览器失败"), stars};
+    QStringList publish_lines, login_lines, opener_lines;
+    bool published = true, logged_in = true;
+    {
+        test_support::CapturedOutput output;
+        published = platforms::run_publish_job(fake_platform(), account, {titled(QStringLiteral("一条"))});
+        publish_lines = output.messages();
+    }
+    {
+        test_support::CapturedOutput output;
+        logged_in = platforms::run_login_job(fake_platform(), account);
+        login_lines = output.messages();
+    }
+    {
+        test_support::CapturedOutput output;
+        platforms::run_opener(fake_platform(), account);
+        opener_lines = output.messages();
+    }
+    config::set_app_path_for_tests(app.path());
+
+    EXPECT_FALSE(published);
+    EXPECT_FALSE(logged_in);
+    EXPECT_EQ(publish_lines, failed);
+    EXPECT_EQ(login_lines, failed);
+    EXPECT_EQ(opener_lines, QStringList({QStringLiteral("正在打开测试平台...")}) + failed);
+    EXPECT_TRUE(script.calls.isEmpty());
+}
+
+// Login jobs and openers show a visible browser, here on a display of its own.
+class VisibleJobTest : public JobRunnerTest {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+        JobRunnerTest::SetUp();
+    }
+    sites::VirtualDisplay display;
+};
+
+TEST_F(VisibleJobTest, LoginJobQuitsAfterALoginAndLeavesTheBrowserToTheOperatorOtherwise) {
+    for (const bool fails : {false, true}) {
+        script = Script();
+        script.login_fails = fails;
+        EXPECT_EQ(platforms::run_login_job(fake_platform(), account), !fails) << fails;
+        EXPECT_EQ(script.calls, QStringList({"page for 测试号", "login"})) << fails;
+        EXPECT_EQ(sites::close_left_open_browsers(), fails ? QStringList({kHome}) : QStringList()) << fails;
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("fake_login_auth: ended without a login")));
+}
+
+TEST_F(VisibleJobTest, OpenerPrintsItsLineAndLeavesTheBrowserOpenAlsoAfterAnError) {
+    for (const bool fails : {false, true}) {
+        script = Script();
+        script.home_fails = fails;
+        QStringList lines;
+        {
+            test_support::CapturedOutput output;
+            platforms::run_opener(fake_platform(), account);
+            lines = output.messages();
+        }
+        EXPECT_EQ(lines, QStringList({QStringLiteral("正在打开测试平台...")})) << fails;
+        EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home"})) << fails;
+        EXPECT_EQ(sites::close_left_open_browsers(), QStringList({kHome})) << fails;
+    }
+}
+
+}  // namespace

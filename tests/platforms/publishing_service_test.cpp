@@ -1,0 +1,115 @@
+#include "platforms/publishing_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "core/db.h"
+#include "sites/accounts.h"
+#include "sites/qt_print.h"
+#include "support/app_dir.h"
+#include "support/captured_output.h"
+#include "support/qt_helpers.h"
+#include "support/replaced_jobs.h"
+
+namespace {
+
+using test_support::wait_until;
+
+AccountMap accounts_of(const QStringList& tags) {
+    AccountMap accounts;
+    for (const QString& tag : tags)
+        accounts.emplace(tag, sites::make_account(tag, QStringLiteral("user_") + tag));
+    return accounts;
+}
+
+VideoItem titled(const QString& title) {
+    VideoItem item;
+    item.video_title = title;
+    return item;
+}
+
+TEST(PublishingService, EachAccountsJobGetsTheWholeListAndEveryEndIsReportedQueued) {
+    test_support::TestAppDir app;
+    std::mutex lock;
+    QStringList calls;
+    const auto recorder = [&](const QString& tag, bool result, bool throws) {
+        return [&, tag, result, throws](qint64 gid, const AccountRecord& account,
+                                        const std::vector<VideoItem>& items) {
+            {
+                std::lock_guard guard(lock);
+                calls << QStringLiteral("%1 %2 %3 %4")
+                             .arg(tag)
+                             .arg(gid)
+                             .arg(account.username)
+                             .arg(items.size());
+            }
+            if (throws) throw std::runtime_error("escaped");
+            return result;
+        };
+    };
+    test_support::ReplacedJobs toutiao(QStringLiteral("toutiao"));
+    toutiao.publish(recorder(QStringLiteral("toutiao"), true, false));
+    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
+    weibo.publish(recorder(QStringLiteral("weibo"), false, false));
+    test_support::ReplacedJobs douyin(QStringLiteral("douyin"));
+    douyin.publish(recorder(QStringLiteral("douyin"), true, true));
+    test_support::ReplacedJobs sohu(QStringLiteral("sohu"));
+    sohu.publish({});
+    const AccountMap accounts = accounts_of({"toutiao", "weibo", "douyin", "sohu"});
+
+    platforms::PublishingService service;
+    std::map<QString, bool> reported;
+    int runs_finished = 0;
+    bool on_own_thread = true;
+    QObject::connect(&service, &platforms::PublishingService::jobFinished,
+                     [&](const QString& tag, bool published) {
+                         reported[tag] = published;
+                         on_own_thread = on_own_thread && QThread::currentThread() == service.thread();
+                     });
+    QObject::connect(&service, &platforms::PublishingService::runFinished, [&] { ++runs_finished; });
+    QStringList lines;
+    bool ended = false;
+    {
+        test_support::CapturedOutput output;
+        service.publish(7, accounts, {titled(QStringLiteral("一")), titled(QStringLiteral("二"))});
+        // Reports arrive through the event loop of the service's thread, never from the pool's threads.
+        ended = wait_until([&] { return runs_finished == 1; });
+        lines = output.messages();
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(on_own_thread);
+    EXPECT_EQ(reported, (std::map<QString, bool>{{"douyin", false}, {"toutiao", true}, {"weibo", false}}));
+    calls.sort();
+    EXPECT_EQ(calls,
+              QStringList({"douyin 7 user_douyin 2", "toutiao 7 user_toutiao 2", "weibo 7 user_weibo 2"}));
+    // The start line and the escaped job's line race each other; the missing job is told first.
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("没有publish_sohu_video方法"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("开始发布任务。。。")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("抖音发布任务失败：escaped")));
+}
+
+TEST(PublishingService, RunsOutliveTheServiceThatStartedThem) {
+    test_support::TestAppDir app;
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto ended = std::make_shared<std::promise<void>>();
+    test_support::ReplacedJobs toutiao(QStringLiteral("toutiao"));
+    toutiao.publish([released, ended](qint64, const AccountRecord&, const std::vector<VideoItem>&) {
+        released.wait();
+        ended->set_value();
+        return true;
+    });
+    {
+        platforms::PublishingService service;
+        service.publish(1, accounts_of({"toutiao"}), {});
+    }
+    release->set_value();
+    EXPECT_EQ(ended->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+#include "widgets/video_handle_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "core/config.h"
+#include "core/db.h"
+#include "support/app_dir.h"
+#include "support/captured_output.h"
+#include "support/qt_helpers.h"
+#include "video/media_fixture.h"
+#include "widgets/factories.h"
+
+namespace {
+
+using test_support::wait_until;
+using test_support::widget;
+
+// Hands every modal window to the handler while the returned timer lives; the handler closes it when it
+// is done, or returns to be asked again on the next tick.
+std::unique_ptr<QTimer> answer_modals(std::function<void(QWidget*)> handler) {
+    auto poll = std::make_unique<QTimer>();
+    QObject::connect(poll.get(), &QTimer::timeout, [handler] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) handler(modal);
+    });
+    poll->start(10);
+    return poll;
+}
+
+class VideoHandlePageTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        clips_ = new QTemporaryDir;
+        QDir().mkpath(clips_->filePath("other"));
+        // Two clips whose names clean to the same title, so the batch must keep their outputs apart.
+        for (const QString& name : {QStringLiteral("海边-日落.mp4"), QStringLiteral("other/海边日落.mp4"),
+                                    QStringLiteral("skipped.mp4")})
+            video_test::make_clip(clips_->filePath(name), QStringLiteral("testsrc2=s=160x90:r=10"), 2,
+                                  video_test::tone(440, 0.3));
+        // The index at the front and the second half missing: it opens at full length and fails while
+        // encoding, after the output was begun.
+        video_test::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("testsrc2=s=160x90:r=10"), QStringLiteral("-t"),
+                            QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                            QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                            clips_->filePath("whole.mp4")});
+        const QByteArray whole = test_support::read_bytes(clips_->filePath("whole.mp4"));
+        QFile broken(clips_->filePath("broken.mp4"));
+        broken.open(QIODevice::WriteOnly);
+        broken.write(whole.left(whole.size() / 2));
+    }
+    static void TearDownTestSuite() { delete clips_; }
+
+    void SetUp() override {
+        config::work_ready();
+        db::db_music_update(
+            {{7, QStringLiteral("晨光"), {}, {}, QStringLiteral("http://127.0.0.1:9/7.mp3"), 30}});
+        page_ = std::make_unique<VideoHandleDialog>();
+        set_message_box_hook([this](const MessageBoxRequest& request) {
+            warnings_ << request.text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override { set_message_box_hook(nullptr); }
+
+    static QString clip(const char* name) { return clips_->filePath(QString::fromUtf8(name)); }
+    QString output_dir() const {
+        return db::setting_common_select().at(QStringLiteral("zadeviv_data")) + QLatin1Char('/') +
+               QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/trans");
+    }
+
+    template <typename W>
+    W* find(const char* name) const {
+        return widget<W>(*page_, QString::fromLatin1(name));
+    }
+    QTableWidget* table() const { return find<QTableWidget>("tableWidget"); }
+    QString cell(int row, int column) const { return table()->item(row, column)->text(); }
+    QProgressBar* bar(int row) const { return qobject_cast<QProgressBar*>(table()->cellWidget(row, 2)); }
+    void tick(int row, bool on) const {
+        table()->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    bool ended(int row) const {
+        const video::RunState state = page_->records().at(row).progress->state;
+        return state == video::RunState::done || state == video::RunState::failed;
+    }
+
+    static inline QTemporaryDir* clips_ = nullptr;
+    test_support::TestAppDir app_;
+    std::unique_ptr<VideoHandleDialog> page_;
+    QStringList warnings_;
+};
+
+TEST_F(VideoHandlePageTest, FormShowsTheDatedOutputFolderAndTheMusicChoices) {
+    EXPECT_EQ(page_->objectName(), QStringLiteral("VideoHandle"));
+    EXPECT_EQ(page_->windowTitle(), QStringLiteral("视频处理"));
+    EXPECT_EQ(find<QLineEdit>("lineEdit_save_dir")->text(), output_dir());
+    EXPECT_TRUE(QDir(output_dir()).exists());
+    auto* music = find<QComboBox>("comboBox_bgm");
+    ASSERT_EQ(music->count(), 2);
+    EXPECT_EQ(music->itemText(0), QStringLiteral("-"));
+    EXPECT_FALSE(music->itemData(0).isValid());
+    EXPECT_EQ(music->itemText(1), QStringLiteral("晨光（30秒）"));
+    EXPECT_EQ(music->itemData(1).toLongLong(), 7);
+    EXPECT_EQ(find<QPushButton>("action_button")->property("class").toString(), QStringLiteral("primary"));
+    EXPECT_TRUE(find<QRadioButton>("watermark_lefttop")->isChecked());
+}
+
+TEST_F(VideoHandlePageTest, ImportTitlesDropTheExtensionDotsAndCleanedCharacters) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/videos/a.b.mp4"), QStringLiteral("ab")},
+        {QStringLiteral("/videos/x-y_z.mp4"), QStringLiteral("xyz")},
+        {QStringLiteral("/videos/ x-y_z.mp4"), QStringLiteral("xyz")},
+        {QStringLiteral("/vid.eos/“引号”的 标题.mp4"), QStringLiteral("引号的标题")},
+        {QStringLiteral("/videos/no_extension"), QStringLiteral("noextension")},
+    };
+    QStringList paths;
+    for (const auto& [path, title] : cases) paths << path;
+    page_->import_videos(paths);
+    ASSERT_EQ(table()->rowCount(), int(std::size(cases)));
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        EXPECT_EQ(cell(row, 1), cases[row].second) << cases[row].first.toStdString();
+        EXPECT_EQ(page_->records()[row].filepath, cases[row].first);
+        EXPECT_EQ(table()->item(row, 0)->toolTip(), QString::number(row));
+        EXPECT_EQ(table()->item(row, 0)->checkState(), Qt::Checked);
+    }
+}
+
+TEST_F(VideoHandlePageTest, PageWideOptionsWriteEveryRowAndOnlyOnceAListExists) {
+    // A change before any import is not carried over to the rows imported later.
+    find<QSpinBox>("video_start_editor")->setValue(5);
+    page_->import_videos({clip("海边-日落.mp4"), clip("skipped.mp4")});
+    EXPECT_EQ(cell(0, 3), QStringLiteral("0"));
+    EXPECT_EQ(cell(0, 7), QStringLiteral("1.0"));
+    EXPECT_EQ(cell(0, 9), QStringLiteral("-"));
+
+    struct Case {
+        const char* control;
+        std::function<void()> change;
+        int column;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"video_start_editor", [this] { find<QSpinBox>("video_start_editor")->setValue(3); }, 3, "3"},
+        {"video_end_editor", [this] { find<QSpinBox>("video_end_editor")->setValue(2); }, 4, "2"},
+        {"checkBox_mirrorx", [this] { find<QCheckBox>("checkBox_mirrorx")->setChecked(true); }, 5, "是"},
+        {"checkBox_blackwhite", [this] { find<QCheckBox>("checkBox_blackwhite")->setChecked(true); }, 6,
+         "是"},
+        {"colorx_editor", [this] { find<QDoubleSpinBox>("colorx_editor")->setValue(1.2); }, 7, "1.2"},
+        {"speedx_editor", [this] { find<QDoubleSpinBox>("speedx_editor")->setValue(0.8); }, 8, "0.8"},
+        {"comboBox_bgm", [this] { find<QComboBox>("comboBox_bgm")->setCurrentIndex(1); }, 9, "晨光（30秒）"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        for (int row = 0; row < 2; ++row) EXPECT_EQ(cell(row, c.column), c.shown) << c.control;
+    }
+    for (const video::ProcessingRecord& record : page_->records()) {
+        EXPECT_EQ(record.options.remove_start, 3);
+        EXPECT_EQ(record.options.remove_end, 2);
+        EXPECT_TRUE(record.options.mirrorx && record.options.black);
+        EXPECT_DOUBLE_EQ(record.options.light, 1.2);
+        EXPECT_DOUBLE_EQ(record.options.speed, 0.8);
+        EXPECT_EQ(record.options.music_id, 7);
+    }
+    find<QComboBox>("comboBox_bgm")->setCurrentIndex(0);
+    EXPECT_EQ(page_->records()[1].options.music_id, std::nullopt) << "\"-\" means no music";
+    EXPECT_EQ(cell(1, 9), QStringLiteral("-"));
+}
+
+TEST_F(VideoHandlePageTest, APageWideChangeOverridesARowSetInTheDialog) {
+    page_->import_videos({clip("海边-日落.mp4"), clip("skipped.mp4")});
+    auto poll = answer_modals([](QWidget* modal) {
+        auto* save = modal->findChild<QPushButton*>(QStringLiteral("btn_save"));
+        if (!save || !save->isEnabled()) return;  // the still frame is not there yet
+        modal->findChild<QDoubleSpinBox*>(QStringLiteral("speedx_editor"))->setValue(1.2);
+        save->click();
+    });
+    table()->cellWidget(1, 10)->findChild<QPushButton*>()->click();
+    poll.reset();
+    EXPECT_EQ(cell(1, 8), QStringLiteral("1.2")) << "the table is rebuilt when the dialog closes";
+    EXPECT_EQ(cell(0, 8), QStringLiteral("1.0"));
+
+    find<QDoubleSpinBox>("speedx_editor")->setValue(1.1);
+    EXPECT_EQ(cell(0, 8), QStringLiteral("1.1"));
+    EXPECT_EQ(cell(1, 8), QStringLiteral("1.1"));
+    EXPECT_DOUBLE_EQ(page_->records()[1].options.speed, 1.1);
+}
+
+TEST_F(VideoHandlePageTest, NoTickedRowWarnsAndStartsNothing) {
+    test_support::CapturedOutput console;
+    find<QPushButton>("action_button")->click();
+    page_->import_videos({clip("海边-日落.mp4"), clip("skipped.mp4")});
+    tick(0, false);
+    // A rebuild keeps the operator's ticks.
+    find<QSpinBox>("video_end_editor")->setValue(1);
+    EXPECT_EQ(table()->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(table()->item(1, 0)->checkState(), Qt::Checked);
+    find<QCheckBox>("checkBox_all")->click();  // ticks every row
+    find<QCheckBox>("checkBox_all")->click();  // clears every row
+    EXPECT_EQ(table()->item(1, 0)->checkState(), Qt::Unchecked);
+    find<QPushButton>("action_button")->click();
+
+    EXPECT_EQ(warnings_,
+              QStringList({QStringLiteral("请选择要处理的视频"), QStringLiteral("请选择要处理的视频")}));
+    EXPECT_FALSE(console.text().contains(QStringLiteral("开始转码")));
+    EXPECT_TRUE(QDir(output_dir()).isEmpty());
+}
+
+TEST_F(VideoHandlePageTest, ABatchRunsTickedRowsAndABrokenSourceFailsOnlyItsRow) {
+    test_support::CapturedOutput console;
+    page_->import_videos(
+        {clip("海边-日落.mp4"), clip("broken.mp4"), clip("other/海边日落.mp4"), clip("skipped.mp4")});
+    tick(3, false);
+    find<QLineEdit>("watermark_filepath_editor")->setText(clips_->filePath("no-such-mark.png"));
+    find<QRadioButton>("watermark_rightbottom")->setChecked(true);
+    find<QLineEdit>("header_filepath")->setText(clips_->filePath("no-such-intro.mp4"));
+    find<QPushButton>("action_button")->click();
+
+    ASSERT_TRUE(wait_until([&] { return ended(0) && ended(1) && ended(2); }, 60000));
+    // The page learns of the ends only through its once-a-second poll.
+    ASSERT_TRUE(wait_until([&] { return bar(0)->value() == 100 && bar(2)->value() == 100; }, 3000));
+    EXPECT_EQ(bar(1)->text(), QStringLiteral("失败"));
+    EXPECT_EQ(page_->records()[3].progress->state, video::RunState::idle);
+    EXPECT_EQ(bar(3)->value(), 0);
+
+    // Nothing of the broken row is left, not even a part-written file.
+    const QStringList outputs = QDir(output_dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(outputs, QStringList({QStringLiteral("海边日落.mp4"), QStringLiteral("海边日落_2.mp4")}));
+    for (const QString& name : outputs) {
+        const QString path = output_dir() + QLatin1Char('/') + name;
+        const video::MediaInfo info = video::probe_media(path);
+        EXPECT_TRUE(info.has_video() && info.has_audio()) << name.toStdString();
+        EXPECT_NEAR(info.duration, 2.0, 0.2) << name.toStdString();
+        // Decoding the whole file is what playing it needs.
+        EXPECT_NO_THROW(video_test::ffmpeg(
+            {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}));
+    }
+
+    const QStringList lines = console.messages();
+    EXPECT_TRUE(lines.contains(QStringLiteral("开始转码任务。。。")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("转码视频完成：海边日落")));
+    EXPECT_EQ(lines.filter(QStringLiteral("转码视频完成：")).size(), 2);
+    const QStringList failed = lines.filter(QStringLiteral("转码视频失败：broken："));
+    ASSERT_EQ(failed.size(), 1) << console.text().toStdString();
+    EXPECT_TRUE(failed[0].contains(clip("broken.mp4"))) << failed[0].toStdString();
+    EXPECT_FALSE(console.text().contains(QStringLiteral("skipped")));
+
+    for (int row : {0, 1, 2}) {
+        const video::VideoOptions& options = page_->records()[row].options;
+        EXPECT_EQ(options.watermark_position, QStringLiteral("right_bottom"));
+        EXPECT_EQ(options.watermark_filepath, clips_->filePath("no-such-mark.png"));
+        EXPECT_EQ(options.header_filepath, clips_->filePath("no-such-intro.mp4"));
+    }
+    EXPECT_TRUE(page_->records()[3].options.watermark_filepath.isEmpty()) << "an unticked row is left alone";
+}
+
+TEST_F(VideoHandlePageTest, ChooseButtonsFillTheirPathsAndImportTakesTheChosenFiles) {
+    struct Case {
+        const char* button;
+        const char* edit;
+        QString file;
+    };
+    const Case cases[] = {
+        {"header_choose_btn", "header_filepath", clip("海边-日落.mp4")},
+        {"tailer_choose_btn", "tailer_filepath", clip("skipped.mp4")},
+        {"watermark_openfile_button", "watermark_filepath_editor", clip("mark.png")},
+    };
+    QImage(8, 8, QImage::Format_ARGB32).save(clip("mark.png"));
+    for (const Case& c : cases) {
+        auto poll = answer_modals([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.file);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        find<QPushButton>(c.button)->click();
+        EXPECT_EQ(find<QLineEdit>(c.edit)->text(), c.file) << c.button;
+    }
+    // Cancelling keeps what was there.
+    auto cancel = answer_modals([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    find<QPushButton>("header_choose_btn")->click();
+    EXPECT_EQ(find<QLineEdit>("header_filepath")->text(), clip("海边-日落.mp4"));
+    find<QPushButton>("pushButton_import_local")->click();
+    EXPECT_EQ(table()->rowCount(), 0);
+    cancel.reset();
+
+    QString title;
+    auto poll = answer_modals([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        dialog->setDirectory(clips_->path());
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("\"skipped.mp4\" \"海边-日落.mp4\""));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    find<QPushButton>("pushButton_import_local")->click();
+    EXPECT_EQ(title, QStringLiteral("请选择导入视频"));
+    ASSERT_EQ(table()->rowCount(), 2);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("skipped"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("海边日落"));
+}
+
+}  // namespace
