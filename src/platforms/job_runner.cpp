@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/log.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 #include "failure_evidence.h"
 #include "platform_info.h"
 
@@ -33,6 +34,7 @@ bool publish_item(ItemContext& context, const VideoItem& item) {
     const QString& name = context.platform.display_name;
     try {
         print_console(name + QStringLiteral("开始发布视频：") + item.video_title);
+        core::job_step(QStringLiteral("发布视频：") + item.video_title);
         if (context.publisher.publish_video(item))
             print_console(name + QStringLiteral("发布视频成功：") + item.video_title);
         return true;
@@ -54,11 +56,14 @@ bool publish_item(ItemContext& context, const VideoItem& item) {
 
 bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
                      const std::vector<VideoItem>& items) {
+    const core::RunningJob running(core::JobKind::publish, platform.display_name);
+    core::job_step(QStringLiteral("启动浏览器"));
     std::unique_ptr<browser::WebDriver> driver =
         browser::get_webdriver_instance(true, browser::BrowserUse::Publishing);
     if (!driver) return false;
     try {
         BoundPublisher publisher = platform.page.publisher(platform, *driver, account);
+        core::job_step(QStringLiteral("进入后台"));
         publisher.to_home();
         core::pause(3);
         ItemContext context{*driver, platform, account, publisher};

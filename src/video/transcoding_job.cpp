@@ -1,12 +1,14 @@
 #include "transcoding_job.h"
 
 #include "core/console.h"
+#include "core/running_job.h"
 #include "transcoding_bar_logger.h"
 #include "video_helper.h"
 
 namespace video {
 
 void transcoding_video(const TranscodingJob& job) {
+    const core::RunningJob running(core::JobKind::processing);
     job.progress->state = RunState::running;
     print_console(QStringLiteral("开始转码视频：%1").arg(job.title));
     try {
