@@ -13,16 +13,17 @@
 
 #include "browser/live_browsers.h"
 #include "console_redirect.h"
-#include "core/config.h"
+#include "core/constants.h"
 #include "core/hosts.h"
 #include "core/music_api.h"
+#include "core/paths.h"
 #include "emitting_stream.h"
 #include "ui_MainWindow.h"
-#include "widgets/account_group_page.h"
+#include "widgets/account_group.h"
 #include "widgets/desktop.h"
-#include "widgets/download_page.h"
-#include "widgets/publish_page.h"
-#include "widgets/video_handle_page.h"
+#include "widgets/down_load.h"
+#include "widgets/video_handle_dialog.h"
+#include "widgets/video_publish_widget.h"
 
 MainWindow::MainWindow() : ui_(std::make_unique<Ui_MainWindow>()) {
     ui_->setupUi(this);

@@ -18,11 +18,12 @@
 
 #include "browser/chrome_profile.h"
 #include "browser/webdriver_factory.h"
-#include "core/config.h"
 #include "core/console.h"
 #include "core/db.h"
-#include "sites/browser_processes.h"
+#include "core/first_start.h"
+#include "core/paths.h"
 #include "support/app_dir.h"
+#include "support/browser_processes.h"
 #include "support/child_mode.h"
 #include "support/loopback_server.h"
 #include "support/qt_helpers.h"
@@ -151,7 +152,7 @@ TEST(MainWindow, QuitFromTheTrayEndsTheBrowsersItStarted) {
     ASSERT_TRUE(child->waitForFinished(60000));
     ASSERT_EQ(child->exitCode(), 5) << "no browser was open when the program quit";
     // Nothing is waited for: everything is gone by the time the program has exited.
-    EXPECT_TRUE(sites::processes_naming(prefix).empty());
+    EXPECT_TRUE(test_support::processes_naming(prefix).empty());
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({prefix + QLatin1Char('*')}, QDir::Dirs).isEmpty());
 }
 

@@ -7,11 +7,11 @@
 
 #include "browser/webdriver_factory.h"
 #include "core/log.h"
-#include "sites/qt_print.h"
 #include "sites/stand_in_site.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
+#include "support/qt_print.h"
 #include "support/selenium_grid.h"
 
 namespace {
