@@ -9,10 +9,10 @@
 #include <QTextCursor>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "browser/live_browsers.h"
 #include "console_redirect.h"
+#include "core/background_job.h"
 #include "core/constants.h"
 #include "core/hosts.h"
 #include "core/music_api.h"
@@ -104,8 +104,8 @@ void MainWindow::redirect_console() {
 }
 
 void MainWindow::start_music_refresh() {
-    // One request per start; nothing waits for it.
-    std::thread(refresh_music).detach();
+    // One request per start; nothing waits for it, and a failure is one readable console line.
+    core::run_detached(QStringLiteral("音乐列表刷新"), refresh_music);
 }
 
 void MainWindow::quit_program() {

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include "core/console.h"
 #include "core/db.h"
 #include "core/first_start.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
@@ -216,4 +218,36 @@ TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
     test_support::wait_until([] { return !db::db_music_datalist().empty(); }, 20000);
     ASSERT_EQ(db::db_music_datalist().size(), 1u);
     EXPECT_EQ(db::db_music_find(7)->music_name, QStringLiteral("晨光"));
+}
+
+TEST(MainWindow, AFailedMusicRefreshIsOneReadableConsoleLineWithItsStackInTheLog) {
+    StartedApp app;
+    // As at start-up, the log keeps the standard error from before the window took it over.
+    const int original_error = ::dup(STDERR_FILENO);
+    logger::setup(app.file(QStringLiteral("static/log")), original_error);
+    test_support::LoopbackServer service;
+    service.server().Post("/api/musicData", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html>502 Bad Gateway</html>", "text/html");
+    });
+    service.start();
+    app.write_hosts(service.base());
+    MainWindow window;
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return pane_text(window).contains(QStringLiteral("音乐列表刷新失败：")); }, 20000))
+        << pane_text(window).toStdString();
+
+    const QStringList lines = pane_text(window).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << pane_text(window).toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 音乐列表刷新失败："
+                                          "reply of .+ is not JSON"))
+            .match(lines[0])
+            .hasMatch())
+        << lines[0].toStdString();
+    const QString log =
+        QString::fromUtf8(test_support::read_bytes(app.file(QStringLiteral("static/log/error"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("音乐列表刷新"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Traceback"))) << log.toStdString();
+    logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
+    ::close(original_error);
 }
