@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sites/eastday_site.h"
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "support/publisher_test.h"
 
 namespace {

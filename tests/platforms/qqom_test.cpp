@@ -6,7 +6,7 @@
 
 #include "browser/webdriver_error.h"
 #include "sites/qqom_site.h"
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "support/publisher_test.h"
 
 namespace {

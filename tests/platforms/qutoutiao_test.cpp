@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "sites/qutoutiao_site.h"
 #include "support/publisher_test.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "sites/sohu_site.h"
 #include "support/publisher_test.h"
 

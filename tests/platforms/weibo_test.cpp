@@ -8,7 +8,7 @@
 
 #include "browser/webdriver_error.h"
 #include "platforms/failure_evidence.h"
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "sites/weibo_site.h"
 #include "support/publisher_test.h"
 

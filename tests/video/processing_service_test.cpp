@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "core/config.h"
+#include "core/first_start.h"
 #include "core/db.h"
 #include "media_fixture.h"
 #include "support/app_dir.h"

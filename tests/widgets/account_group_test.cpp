@@ -1,3 +1,5 @@
+#include "widgets/account_group.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,7 +22,6 @@
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
 #include "support/replaced_jobs.h"
-#include "widgets/account_group_page.h"
 #include "widgets/account_setting.h"
 #include "widgets/account_setting_window.h"
 #include "widgets/factories.h"

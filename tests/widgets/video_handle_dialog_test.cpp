@@ -1,4 +1,4 @@
-#include "widgets/video_handle_page.h"
+#include "widgets/video_handle_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/config.h"
 #include "core/db.h"
+#include "core/first_start.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
