@@ -9,22 +9,23 @@
 #include <QTextCursor>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "browser/live_browsers.h"
 #include "console_redirect.h"
-#include "core/config.h"
+#include "core/background_job.h"
+#include "core/constants.h"
 #include "core/hosts.h"
 #include "core/music_api.h"
+#include "core/paths.h"
 #include "emitting_stream.h"
 #include "ui_MainWindow.h"
-#include "widgets/account_group_page.h"
+#include "widgets/account_group.h"
 #include "widgets/desktop.h"
-#include "widgets/download_page.h"
+#include "widgets/down_load.h"
 #include "widgets/guarded_handler.h"
 #include "widgets/job_status_label.h"
-#include "widgets/publish_page.h"
-#include "widgets/video_handle_page.h"
+#include "widgets/video_handle_dialog.h"
+#include "widgets/video_publish_widget.h"
 
 MainWindow::MainWindow() : ui_(std::make_unique<Ui_MainWindow>()) {
     ui_->setupUi(this);
@@ -108,8 +109,8 @@ void MainWindow::redirect_console() {
 }
 
 void MainWindow::start_music_refresh() {
-    // One request per start; nothing waits for it.
-    std::thread(refresh_music).detach();
+    // One request per start; nothing waits for it, and a failure is one readable console line.
+    core::run_detached(QStringLiteral("音乐列表刷新"), refresh_music);
 }
 
 void MainWindow::quit_program() {

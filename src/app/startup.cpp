@@ -9,11 +9,13 @@
 #include <optional>
 
 #include "browser/chrome_profile.h"
-#include "core/config.h"
+#include "core/constants.h"
 #include "core/db.h"
 #include "core/error.h"
+#include "core/first_start.h"
 #include "core/instance_lock.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/protection_check.h"
 #include "main_window.h"
 #include "platforms/platform_catalogue.h"

@@ -5,11 +5,11 @@
 #include <QFileInfo>
 
 #include "ascii_json.h"
-#include "core/config.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/log.h"
-#include "core/platform.h"
+#include "core/os.h"
+#include "core/paths.h"
 
 namespace browser {
 
@@ -27,7 +27,7 @@ QByteArray cookie_file_text(const Json& cookies) {
 void save_cookie_file(const QString& path, const Json& cookies) {
     const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder)) throw core::Error("cannot create the cookie folder " + folder.toStdString());
-    files::save_to_file(path, platform::protect(cookie_file_text(cookies)));
+    files::save_to_file(path, os::protect(cookie_file_text(cookies)));
 }
 
 std::optional<Json> read_cookie_file(const QString& path) {
@@ -39,7 +39,7 @@ std::optional<Json> read_cookie_file(const QString& path) {
     if (stored.isEmpty()) return std::nullopt;
     QByteArray plain;
     try {
-        plain = platform::unprotect(stored);
+        plain = os::unprotect(stored);
     } catch (const core::Error& failure) {
         logger::warning_exception(failure,
                                   QStringLiteral("cookie file ignored, it cannot be opened: ") + path);

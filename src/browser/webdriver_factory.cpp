@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include "core/config.h"
 #include "core/console.h"
 #include "core/log.h"
-#include "core/platform.h"
+#include "core/os.h"
+#include "core/paths.h"
 #include "core/publishing_settings.h"
 #include "webdriver_error.h"
 
@@ -17,8 +17,7 @@ constexpr int kWindowWidth = 1600;
 constexpr int kWindowHeight = 1000;
 
 std::string chromedriver_program() {
-    return config::static_path(QStringLiteral("extensions/") + platform::chromedriver_file_name())
-        .toStdString();
+    return config::static_path(QStringLiteral("extensions/") + os::chromedriver_file_name()).toStdString();
 }
 
 // One line on what the remote end did, for the operator who set it up.

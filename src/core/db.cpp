@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "error.h"
-#include "platform.h"
+#include "os.h"
 #include "sql_statement.h"
 
 namespace db {
@@ -46,14 +46,14 @@ void in_transaction(Fn&& fn) {
 
 QString protect_password(const QString& password) {
     if (password.isEmpty()) return {};
-    return QString::fromLatin1(platform::protect(password.toUtf8()).toBase64());
+    return QString::fromLatin1(os::protect(password.toUtf8()).toBase64());
 }
 
 // The clear password, or nothing when this user's key cannot open the stored one.
 std::optional<QString> unprotect_password(const QString& stored) {
     if (stored.isEmpty()) return QString();
     try {
-        return QString::fromUtf8(platform::unprotect(QByteArray::fromBase64(stored.toLatin1())));
+        return QString::fromUtf8(os::unprotect(QByteArray::fromBase64(stored.toLatin1())));
     } catch (const core::Error&) {
         return std::nullopt;
     }

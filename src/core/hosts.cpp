@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "config.h"
 #include "error.h"
+#include "paths.h"
 
 namespace hosts {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "config.h"
+#include "constants.h"
 #include "curl_request.h"
 #include "error.h"
 #include "http_decode.h"

@@ -1,7 +1,5 @@
 #include "music_api.h"
 
-#include <cstdio>
-
 #include "console.h"
 #include "db.h"
 #include "error.h"
@@ -48,13 +46,5 @@ std::optional<std::vector<MusicRecord>> api_music_datalist() {
 }
 
 void refresh_music() {
-    try {
-        if (auto catalogue = api_music_datalist()) db::db_music_update(*catalogue);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", core::describe_exception(error).c_str());
-    } catch (...) {
-        std::fprintf(stderr, "unknown error while refreshing the music catalogue\n%s\n",
-                     core::current_stack().c_str());
-    }
-    std::fflush(stderr);
+    if (auto catalogue = api_music_datalist()) db::db_music_update(*catalogue);
 }

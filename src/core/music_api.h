@@ -10,5 +10,6 @@
 // The catalogue, or nothing when the service refused (its errmsg is printed); throws on transport or format
 // errors.
 std::optional<std::vector<MusicRecord>> api_music_datalist();
-// Fetches the catalogue and merges it into the music table; reports any failure on standard error.
+// Fetches the catalogue and merges it into the music table; throws core::Error when it cannot be had, and
+// the table stays as it was.
 void refresh_music();

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
-#include "platform.h"
+#include "os.h"
 #include "process_error.h"
 
 namespace core {
@@ -20,7 +20,7 @@ std::string seconds_text(std::chrono::milliseconds limit) {
 }  // namespace
 
 QString ProcessResult::describe() const {
-    if (signal != 0) return QStringLiteral("killed by signal ") + platform::signal_name(signal);
+    if (signal != 0) return QStringLiteral("killed by signal ") + os::signal_name(signal);
     return QStringLiteral("exit code %1").arg(exit_code);
 }
 
@@ -33,7 +33,7 @@ ProcessRunner::~ProcessRunner() {
 }
 
 void ProcessRunner::kill_group() {
-    if (pid_ > 0) platform::kill_process_group(pid_);
+    if (pid_ > 0) os::kill_process_group(pid_);
 }
 
 bool ProcessRunner::drain(QProcess::ProcessChannel channel, QByteArray& pending, bool flush) {
@@ -65,7 +65,7 @@ ProcessResult ProcessRunner::run() {
     process_.setArguments(spec_.arguments);
     if (!spec_.working_dir.isEmpty()) process_.setWorkingDirectory(spec_.working_dir);
     process_.setStandardInputFile(QProcess::nullDevice());
-    platform::lead_own_process_group(process_);
+    os::lead_own_process_group(process_);
     process_.start(QIODevice::ReadOnly);
     if (!process_.waitForStarted(-1))
         throw ProcessError("cannot start " + spec_.program.toStdString() + ": " +

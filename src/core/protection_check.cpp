@@ -4,10 +4,10 @@
 #include <QFile>
 #include <set>
 
-#include "config.h"
 #include "db.h"
 #include "error.h"
-#include "platform.h"
+#include "os.h"
+#include "paths.h"
 
 namespace core {
 
@@ -26,7 +26,7 @@ std::set<qint64> unreadable_cookie_accounts() {
         const QByteArray stored = file.readAll();
         if (stored.isEmpty()) continue;
         try {
-            platform::unprotect(stored);
+            os::unprotect(stored);
         } catch (const core::Error&) {
             ids.insert(id);
         }
@@ -37,7 +37,7 @@ std::set<qint64> unreadable_cookie_accounts() {
 }  // namespace
 
 std::vector<LostSecret> check_protection_key() {
-    const QString fingerprint = platform::protection_key_fingerprint();
+    const QString fingerprint = os::protection_key_fingerprint();
     if (db::protection_fingerprint_select() == fingerprint) return {};
 
     const std::set<qint64> lost_logins = unreadable_cookie_accounts();

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <nlohmann/json.hpp>
 
-#include "config.h"
 #include "error.h"
+#include "paths.h"
 
 namespace core {
 

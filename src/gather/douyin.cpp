@@ -4,8 +4,8 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
-#include "core/config.h"
 #include "core/console.h"
+#include "core/constants.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/hosts.h"

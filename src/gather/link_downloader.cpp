@@ -4,8 +4,8 @@
 
 #include "baidu.h"
 #include "browser/webdriver_factory.h"
-#include "core/config.h"
 #include "core/console.h"
+#include "core/constants.h"
 #include "core/files.h"
 #include "core/hosts.h"
 #include "core/pause.h"

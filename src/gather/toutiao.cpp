@@ -3,8 +3,8 @@
 #include <QUrl>
 #include <array>
 
-#include "core/config.h"
 #include "core/console.h"
+#include "core/constants.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/hosts.h"

@@ -7,7 +7,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/log.h"
-#include "core/platform.h"
+#include "core/os.h"
 #include "core/process_error.h"
 #include "core/process_runner.h"
 
@@ -31,7 +31,7 @@ QString readable_error(QString line) {
 }  // namespace
 
 VideoExtractor::VideoExtractor(ExtractorOptions options) : options_(std::move(options)) {
-    if (options_.program.isEmpty()) options_.program = platform::extractor_program();
+    if (options_.program.isEmpty()) options_.program = os::extractor_program();
 }
 
 QString VideoExtractor::download(const QString& link, const QString& folder, bool merge_parts,

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/config.h"
+#include "core/paths.h"
 
 namespace platforms {
 

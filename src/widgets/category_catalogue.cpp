@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "core/config.h"
 #include "core/log.h"
+#include "core/paths.h"
 
 namespace {
 

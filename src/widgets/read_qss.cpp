@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QWidget>
 
-#include "core/config.h"
 #include "core/error.h"
+#include "core/paths.h"
 
 QString ReadQss::readQss(const QString& path) {
     QFile file(path);

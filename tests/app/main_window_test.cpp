@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -20,12 +21,14 @@
 
 #include "browser/chrome_profile.h"
 #include "browser/webdriver_factory.h"
-#include "core/config.h"
 #include "core/console.h"
 #include "core/db.h"
+#include "core/first_start.h"
+#include "core/log.h"
+#include "core/paths.h"
 #include "core/running_job.h"
-#include "sites/browser_processes.h"
 #include "support/app_dir.h"
+#include "support/browser_processes.h"
 #include "support/child_mode.h"
 #include "support/loopback_server.h"
 #include "support/qt_helpers.h"
@@ -188,7 +191,7 @@ TEST(MainWindow, QuitFromTheTrayEndsTheBrowsersItStarted) {
     ASSERT_TRUE(child->waitForFinished(60000));
     ASSERT_EQ(child->exitCode(), 5) << "no browser was open when the program quit";
     // Nothing is waited for: everything is gone by the time the program has exited.
-    EXPECT_TRUE(sites::processes_naming(prefix).empty());
+    EXPECT_TRUE(test_support::processes_naming(prefix).empty());
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({prefix + QLatin1Char('*')}, QDir::Dirs).isEmpty());
 }
 
@@ -252,4 +255,36 @@ TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
     test_support::wait_until([] { return !db::db_music_datalist().empty(); }, 20000);
     ASSERT_EQ(db::db_music_datalist().size(), 1u);
     EXPECT_EQ(db::db_music_find(7)->music_name, QStringLiteral("晨光"));
+}
+
+TEST(MainWindow, AFailedMusicRefreshIsOneReadableConsoleLineWithItsStackInTheLog) {
+    StartedApp app;
+    // As at start-up, the log keeps the standard error from before the window took it over.
+    const int original_error = ::dup(STDERR_FILENO);
+    logger::setup(app.file(QStringLiteral("static/log")), original_error);
+    test_support::LoopbackServer service;
+    service.server().Post("/api/musicData", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html>502 Bad Gateway</html>", "text/html");
+    });
+    service.start();
+    app.write_hosts(service.base());
+    MainWindow window;
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return pane_text(window).contains(QStringLiteral("音乐列表刷新失败：")); }, 20000))
+        << pane_text(window).toStdString();
+
+    const QStringList lines = pane_text(window).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << pane_text(window).toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 音乐列表刷新失败："
+                                          "reply of .+ is not JSON"))
+            .match(lines[0])
+            .hasMatch())
+        << lines[0].toStdString();
+    const QString log =
+        QString::fromUtf8(test_support::read_bytes(app.file(QStringLiteral("static/log/error"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("音乐列表刷新"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Traceback"))) << log.toStdString();
+    logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
+    ::close(original_error);
 }

@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include "browser/chrome_profile.h"
-#include "core/config.h"
 #include "core/db.h"
 #include "core/protection_check.h"
 #include "support/app_dir.h"

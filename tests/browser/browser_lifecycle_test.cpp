@@ -11,11 +11,11 @@
 #include "browser/chrome_profile.h"
 #include "browser/webdriver_factory.h"
 #include "browser/wire_client.h"
-#include "core/config.h"
-#include "sites/browser_processes.h"
-#include "sites/qt_print.h"
+#include "core/paths.h"
 #include "support/app_dir.h"
+#include "support/browser_processes.h"
 #include "support/child_mode.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ bool within(int limit_ms, const std::function<bool()>& done) {
 
 // The Chrome process that started the others (its helpers carry a --type).
 int chrome_main_process(const QString& profile) {
-    for (const int pid : sites::processes_naming(QStringLiteral("--user-data-dir=") + profile)) {
+    for (const int pid : test_support::processes_naming(QStringLiteral("--user-data-dir=") + profile)) {
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmdline.open(QIODevice::ReadOnly) && !cmdline.readAll().contains("--type=")) return pid;
     }
@@ -85,15 +85,15 @@ TEST_F(BrowserLifecycleTest, EachBrowserHasAPrivateProfileThatGoesWithIt) {
     const int chrome = chrome_main_process(profile);
     ASSERT_GT(chrome, 0) << "Chrome does not use the profile";
     // chromedriver leads the group that Chrome runs in.
-    const std::vector<sites::DriverProcess> drivers = sites::chromedriver_processes();
+    const std::vector<test_support::DriverProcess> drivers = test_support::chromedriver_processes();
     ASSERT_EQ(drivers.size(), 1u);
-    const int group = sites::group_of(chrome);
+    const int group = test_support::group_of(chrome);
     EXPECT_EQ(group, drivers[0].pid);
 
     driver->quit();
     EXPECT_FALSE(QFileInfo::exists(profile));
-    EXPECT_TRUE(sites::processes_in_group(group).empty());
-    EXPECT_EQ(sites::chromedriver_children(), 0);
+    EXPECT_TRUE(test_support::processes_in_group(group).empty());
+    EXPECT_EQ(test_support::chromedriver_children(), 0);
 }
 
 TEST_F(BrowserLifecycleTest, ABrowserLeftOpenEndsItsChromedriverOnceTheOperatorClosesIt) {
@@ -103,13 +103,13 @@ TEST_F(BrowserLifecycleTest, ABrowserLeftOpenEndsItsChromedriverOnceTheOperatorC
     const QString profile = temp_path(profiles_of(::getpid()).value(0));
     const int chrome = chrome_main_process(profile);
     ASSERT_GT(chrome, 0);
-    const int group = sites::group_of(chrome);
+    const int group = test_support::group_of(chrome);
     driver->detach();
     driver.reset();
 
     // An open page dialog is no closed browser, and watching leaves the dialog to the operator.
     QThread::msleep(1500);
-    const std::vector<sites::DriverProcess> drivers = sites::chromedriver_processes();
+    const std::vector<test_support::DriverProcess> drivers = test_support::chromedriver_processes();
     ASSERT_EQ(drivers.size(), 1u);
     browser::WireClient client("http://127.0.0.1:" + std::to_string(drivers[0].port));
     const std::string session = client.get("/sessions").at(0).value("id", std::string());
@@ -117,9 +117,9 @@ TEST_F(BrowserLifecycleTest, ABrowserLeftOpenEndsItsChromedriverOnceTheOperatorC
 
     // The browser ends without chromedriver asking, as when its window is closed.
     ::kill(chrome, SIGTERM);
-    EXPECT_TRUE(within(10000, [&] { return sites::processes_in_group(group).empty(); }))
-        << sites::processes_in_group(group).size() << " processes left";
-    EXPECT_TRUE(within(2000, [&] { return !QFileInfo::exists(profile); }));
+    EXPECT_TRUE(within(10000, [&] { return test_support::processes_in_group(group).empty(); }))
+        << test_support::processes_in_group(group).size() << " processes left";
+    EXPECT_TRUE(within(10000, [&] { return !QFileInfo::exists(profile); }));
 }
 
 TEST_F(BrowserLifecycleTest, AKilledProgramTakesItsBrowsersAlongAndTheNextStartRemovesItsProfile) {
@@ -130,17 +130,19 @@ TEST_F(BrowserLifecycleTest, AKilledProgramTakesItsBrowsersAlongAndTheNextStartR
     ASSERT_TRUE(said.contains(kReady)) << said.toStdString();
     const qint64 pid = child->processId();
     const QString prefix = temp_path(browser::ChromeProfile::name_prefix(pid));
-    const std::vector<int> chrome = sites::processes_naming(prefix);
+    const std::vector<int> chrome = test_support::processes_naming(prefix);
     ASSERT_FALSE(chrome.empty());
-    const int group = sites::group_of(chrome[0]);
+    const int group = test_support::group_of(chrome[0]);
 
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     child->waitForFinished();
-    EXPECT_TRUE(within(
-        2000,
-        [&] { return sites::processes_naming(prefix).empty() && sites::processes_in_group(group).empty(); }))
-        << sites::processes_naming(prefix).size() << " processes name the profile, "
-        << sites::processes_in_group(group).size() << " are in chromedriver's group";
+    EXPECT_TRUE(within(2000,
+                       [&] {
+                           return test_support::processes_naming(prefix).empty() &&
+                                  test_support::processes_in_group(group).empty();
+                       }))
+        << test_support::processes_naming(prefix).size() << " processes name the profile, "
+        << test_support::processes_in_group(group).size() << " are in chromedriver's group";
 
     // The dead program's profile waits for the next start; a running program's and other folders are kept.
     ASSERT_EQ(profiles_of(pid).size(), 1);

@@ -6,11 +6,10 @@
 #include <QFile>
 
 #include "browser/ascii_json.h"
-#include "core/config.h"
 #include "core/error.h"
-#include "core/platform.h"
-#include "sites/qt_print.h"
+#include "core/os.h"
 #include "support/app_dir.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -64,11 +63,11 @@ TEST_F(CookieFileTest, SavedFileIsProtectedAndOpensToThePlainFormByteForByte) {
     const QByteArray on_disk = test_support::read_bytes(path);
     EXPECT_FALSE(on_disk.contains("sessionid"));
     EXPECT_TRUE(Json::parse(on_disk.toStdString(), nullptr, false).is_discarded());
-    EXPECT_EQ(platform::unprotect(on_disk), expected);
+    EXPECT_EQ(os::unprotect(on_disk), expected);
     EXPECT_EQ(browser::read_cookie_file(path), cookies);
 
     browser::save_cookie_file(path, Json::array());
-    EXPECT_EQ(platform::unprotect(test_support::read_bytes(path)), QByteArray("[]"));
+    EXPECT_EQ(os::unprotect(test_support::read_bytes(path)), QByteArray("[]"));
 }
 
 TEST_F(CookieFileTest, PathIsPrefixAccountIdAndExtension) {
@@ -87,9 +86,9 @@ TEST_F(CookieFileTest, ReadingGivesNothingForMissingEmptyOrForeignFiles) {
     // Plain JSON left by another tool, or bytes protected by someone else, cannot be opened here.
     write_raw(path, R"([{"name": "a"}])");
     EXPECT_EQ(browser::read_cookie_file(path), std::nullopt);
-    write_raw(path, platform::protect(QByteArray()));
+    write_raw(path, os::protect(QByteArray()));
     EXPECT_EQ(browser::read_cookie_file(path), std::nullopt);
-    write_raw(path, platform::protect("not json"));
+    write_raw(path, os::protect("not json"));
     EXPECT_THROW(browser::read_cookie_file(path), core::Error);
 }
 

@@ -8,12 +8,12 @@
 #include "browser/keys.h"
 #include "browser/webdriver_error.h"
 #include "browser/webdriver_factory.h"
-#include "core/config.h"
 #include "core/log.h"
-#include "sites/qt_print.h"
+#include "core/paths.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
+#include "support/qt_print.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "core/config.h"
+#include "core/constants.h"
 #include "core/error.h"
 #include "support/app_dir.h"
 #include "support/loopback_server.h"

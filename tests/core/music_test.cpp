@@ -1,43 +1,17 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "core/db.h"
+#include "core/error.h"
 #include "core/music_api.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
 
 namespace {
-
-// Sends this process's standard error (fd 2) into a file for the life of the object.
-class CapturedError {
-  public:
-    CapturedError() {
-        file_.open();
-        std::fflush(stderr);
-        saved_fd_ = ::dup(STDERR_FILENO);
-        ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~CapturedError() {
-        std::fflush(stderr);
-        ::dup2(saved_fd_, STDERR_FILENO);
-        ::close(saved_fd_);
-    }
-    QString text() const {
-        std::fflush(stderr);
-        return QString::fromUtf8(test_support::read_bytes(file_.fileName()));
-    }
-
-  private:
-    QTemporaryFile file_;
-    int saved_fd_ = -1;
-};
 
 std::string piece(int id, const std::string& name) {
     return R"({"music_id":)" + std::to_string(id) + R"(,"music_name":")" + name +
@@ -122,7 +96,7 @@ TEST_F(MusicTest, AFailedStatusPrintsItsMessageBareAndLeavesTheTable) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"7 旧曲 //cdn.example/7.mp3 107"}));
 }
 
-TEST_F(MusicTest, BrokenRepliesAndAnUnreachableServiceLeaveTheTableAndReportOnStandardError) {
+TEST_F(MusicTest, BrokenRepliesAndAnUnreachableServiceLeaveTheTableAndThrowWithTheirStack) {
     set_reply(catalogue(piece(7, "旧曲")));
     refresh_music();
     struct Case {
@@ -144,13 +118,12 @@ TEST_F(MusicTest, BrokenRepliesAndAnUnreachableServiceLeaveTheTableAndReportOnSt
         SCOPED_TRACE(c.name);
         if (std::string(c.name) == "unreachable") app_.write_hosts(QStringLiteral("http://127.0.0.1:9"));
         set_reply(c.reply);
-        CapturedError errors;
-
-        EXPECT_NO_THROW(refresh_music());
-
-        const QString report = errors.text();
-        EXPECT_TRUE(report.contains(QStringLiteral("core::Error"))) << report.toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("Traceback"))) << report.toStdString();
+        try {
+            refresh_music();
+            ADD_FAILURE() << "no error";
+        } catch (const core::Error& failure) {
+            EXPECT_FALSE(failure.trace().empty());
+        }
         EXPECT_EQ(rows(), (std::vector<std::string>{"7 旧曲 //cdn.example/7.mp3 107"}));
     }
 }

@@ -10,7 +10,7 @@
 
 #include "core/db.h"
 #include "core/error.h"
-#include "core/platform.h"
+#include "core/os.h"
 #include "support/app_dir.h"
 
 using test_support::TestAppDir;
@@ -33,7 +33,7 @@ class KeyCheckTest : public ::testing::Test {
         db::setting_account_update_cookie_expired_time(accounts.at("douyin").id, 5);
         cookie_ =
             app_.file(QStringLiteral("static/cookies/toutiao_%1.cookie").arg(accounts.at("toutiao").id));
-        write(cookie_, platform::protect(QByteArrayLiteral("[{\"name\":\"sid\",\"value\":\"1\"}]")));
+        write(cookie_, os::protect(QByteArrayLiteral("[{\"name\":\"sid\",\"value\":\"1\"}]")));
         stored_password_ = stored_password();
         ASSERT_FALSE(stored_password_.isEmpty());
     }
@@ -134,8 +134,7 @@ TEST_F(KeyCheckTest, AChangedKeyListsTheLostSecretsOnceAndKeepsThem) {
         EXPECT_TRUE(core::check_protection_key().empty());
         EXPECT_EQ(accounts().at("weibo").password, QStringLiteral("pw-1"));
         EXPECT_FALSE(accounts().at("weibo").password_lost);
-        EXPECT_EQ(platform::unprotect(cookie_bytes),
-                  QByteArrayLiteral("[{\"name\":\"sid\",\"value\":\"1\"}]"));
+        EXPECT_EQ(os::unprotect(cookie_bytes), QByteArrayLiteral("[{\"name\":\"sid\",\"value\":\"1\"}]"));
     }
 }
 
@@ -145,7 +144,7 @@ TEST_F(KeyCheckTest, AKeyFileOfTheWrongLengthIsAnErrorAndStaysAsItIs) {
         const QByteArray wrong = random_bytes(size);
         write(key_file(), wrong);
         EXPECT_THROW(core::check_protection_key(), core::Error);
-        EXPECT_THROW(platform::protect(QByteArrayLiteral("x")), core::Error);
+        EXPECT_THROW(os::protect(QByteArrayLiteral("x")), core::Error);
         EXPECT_EQ(test_support::read_bytes(key_file()), wrong);
     }
 }

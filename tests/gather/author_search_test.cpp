@@ -8,11 +8,11 @@
 #include "gather/gather_video_by_user_update.h"
 #include "sites/dayu_site.h"
 #include "sites/haokan_site.h"
-#include "sites/qt_print.h"
 #include "sites/xigua_site.h"
 #include "support/app_dir.h"
 #include "support/loopback_server.h"
 #include "support/qt_helpers.h"
+#include "support/qt_print.h"
 
 namespace {
 

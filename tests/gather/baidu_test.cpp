@@ -7,9 +7,9 @@
 #include "core/error.h"
 #include "core/pause.h"
 #include "sites/haokan_site.h"
-#include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_print.h"
 
 namespace {
 

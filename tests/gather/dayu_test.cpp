@@ -12,9 +12,9 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "sites/dayu_site.h"
-#include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_print.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "core/config.h"
+#include "core/constants.h"
 #include "sites/douyin_site.h"
-#include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_print.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "hls_fixture.h"
 #include "media_tools.h"
-#include "sites/qt_print.h"
 #include "support/app_dir.h"
+#include "support/qt_print.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "support/captured_output.h"
 
 namespace {

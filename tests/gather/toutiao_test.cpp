@@ -4,14 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/config.h"
+#include "core/constants.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/pause.h"
-#include "sites/qt_print.h"
 #include "sites/xigua_site.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_print.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "core/error.h"
 #include "sites/hls_site.h"
-#include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ TEST_F(VideoExtractorTest, SavesTheVideoAndShowsAFewProgressLines) {
     // The extractor reports many times a second; the console gets at most one line per tenth.
     EXPECT_GE(progress.size(), 1);
     EXPECT_LE(progress.size(), 11);
-    EXPECT_TRUE(progress.last().startsWith(QStringLiteral("下载进度 100%："))) << progress.last().toStdString();
+    EXPECT_TRUE(progress.last().startsWith(QStringLiteral("下载进度 100%：")))
+        << progress.last().toStdString();
     EXPECT_EQ(messages.last(), QStringLiteral("下载视频完成：") + QFileInfo(saved).fileName());
 }
 

@@ -14,12 +14,12 @@
 #include "browser/webdriver_factory.h"
 #include "core/error.h"
 #include "core/log.h"
+#include "core/os.h"
 #include "core/pause.h"
-#include "core/platform.h"
-#include "sites/qt_print.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -235,8 +235,8 @@ TEST_F(BaseDriverTest, AddCookiesReplaysSixMembersOrLeavesTheBrowserAlone) {
         {"no file", std::nullopt, false, {"keep"}},
         {"zero-length file", QByteArray(), false, {"keep"}},
         {"file this user cannot open", QByteArray(R"([{"name": "x"}])"), false, {"keep"}},
-        {"empty array", platform::protect("[]"), true, {"keep"}},
-        {"two cookies", platform::protect(browser::cookie_file_text(saved)), true, {"sid", "lang"}},
+        {"empty array", os::protect("[]"), true, {"keep"}},
+        {"two cookies", os::protect(browser::cookie_file_text(saved)), true, {"sid", "lang"}},
     };
     for (const Case& c : cases) {
         driver->delete_all_cookies();
@@ -267,12 +267,12 @@ TEST_F(BaseDriverTest, AddCookiesPassesBadContentOnToTheCaller) {
         R"([{"domain": "127.0.0.1", "name": "a", "value": "1", "httpOnly": false, "secure": false}])",
     };
     for (const QByteArray& content : contents) {
-        write_file(path, platform::protect(content));
+        write_file(path, os::protect(content));
         EXPECT_THROW(page->add_cookies(path), core::Error) << content.toStdString();
     }
-    write_file(
-        path, platform::protect(R"([{"domain": "elsewhere.example", "name": "a", "value": "1", "path": "/", )"
-                                R"("httpOnly": false, "secure": false}])"));
+    write_file(path,
+               os::protect(R"([{"domain": "elsewhere.example", "name": "a", "value": "1", "path": "/", )"
+                           R"("httpOnly": false, "secure": false}])"));
     EXPECT_THROW(page->add_cookies(path), browser::WebDriverError);
 }
 

@@ -9,7 +9,7 @@
 #include "core/platform.h"
 #include "sites/iqiyi_site.h"
 #include "sites/jquery_cdn_site.h"
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "support/publisher_test.h"
 
 namespace {

@@ -8,19 +8,19 @@
 #include <QTemporaryDir>
 #include <mutex>
 
-#include "core/config.h"
 #include "core/error.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/pause.h"
 #include "core/running_job.h"
 #include "platforms/base_driver.h"
 #include "platforms/platform_info.h"
-#include "sites/accounts.h"
-#include "sites/browser_processes.h"
-#include "sites/qt_print.h"
-#include "sites/virtual_display.h"
+#include "support/accounts.h"
 #include "support/app_dir.h"
+#include "support/browser_processes.h"
 #include "support/captured_output.h"
+#include "support/qt_print.h"
+#include "support/virtual_display.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ class JobRunnerTest : public ::testing::Test {
         core::set_pause_scale_for_tests(0.01);
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
         script = Script();
-        account = sites::make_account(QStringLiteral("fake"), QStringLiteral("测试号"));
+        account = test_support::make_account(QStringLiteral("fake"), QStringLiteral("测试号"));
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
@@ -138,7 +138,7 @@ TEST_F(JobRunnerTest, PublishJobReportsEveryItemKeepsGoingAfterAFailureAndQuitsI
                                               line("发布视频成功：", QStringLiteral("最后一条"))}));
     EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home", "publish 第一条", "publish 失败的一条",
                                          "publish 未完成的一条", "publish 最后一条"}));
-    EXPECT_EQ(sites::chromedriver_children(), 0);
+    EXPECT_EQ(test_support::chromedriver_children(), 0);
     EXPECT_EQ(
         script.seen_jobs,
         QStringList({"测试平台：进入后台", "测试平台：发布视频：第一条", "测试平台：发布视频：失败的一条",
@@ -185,7 +185,7 @@ TEST_F(JobRunnerTest, PublishJobWithoutAHomePageTriesNoItemAndQuitsItsBrowser) {
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_TRUE(lines.isEmpty()) << c.name;
         EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home"})) << c.name;
-        EXPECT_EQ(sites::chromedriver_children(), 0) << c.name;
+        EXPECT_EQ(test_support::chromedriver_children(), 0) << c.name;
         EXPECT_TRUE(core::running_jobs().empty()) << c.name;
     }
     EXPECT_TRUE(log().contains(QStringLiteral("publish_fake_video: no login, no item published")));
@@ -230,7 +230,7 @@ class VisibleJobTest : public JobRunnerTest {
         ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
         JobRunnerTest::SetUp();
     }
-    sites::VirtualDisplay display;
+    test_support::VirtualDisplay display;
 };
 
 TEST_F(VisibleJobTest, LoginJobQuitsAfterALoginAndLeavesTheBrowserToTheOperatorOtherwise) {
@@ -239,7 +239,8 @@ TEST_F(VisibleJobTest, LoginJobQuitsAfterALoginAndLeavesTheBrowserToTheOperatorO
         script.login_fails = fails;
         EXPECT_EQ(platforms::run_login_job(fake_platform(), account), !fails) << fails;
         EXPECT_EQ(script.calls, QStringList({"page for 测试号", "login"})) << fails;
-        EXPECT_EQ(sites::close_left_open_browsers(), fails ? QStringList({kHome}) : QStringList()) << fails;
+        EXPECT_EQ(test_support::close_left_open_browsers(), fails ? QStringList({kHome}) : QStringList())
+            << fails;
     }
     EXPECT_TRUE(log().contains(QStringLiteral("fake_login_auth: ended without a login")));
 }
@@ -256,7 +257,7 @@ TEST_F(VisibleJobTest, OpenerPrintsItsLineAndLeavesTheBrowserOpenAlsoAfterAnErro
         }
         EXPECT_EQ(lines, QStringList({QStringLiteral("正在打开测试平台...")})) << fails;
         EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home"})) << fails;
-        EXPECT_EQ(sites::close_left_open_browsers(), QStringList({kHome})) << fails;
+        EXPECT_EQ(test_support::close_left_open_browsers(), QStringList({kHome})) << fails;
     }
 }
 

@@ -7,7 +7,7 @@
 #include "browser/webdriver_error.h"
 #include "core/platform.h"
 #include "sites/kuaishou_site.h"
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "support/publisher_test.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "sites/qt_print.h"
 #include "support/app_dir.h"
+#include "support/qt_print.h"
 
 namespace {
 

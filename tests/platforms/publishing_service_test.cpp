@@ -9,11 +9,11 @@
 #include <mutex>
 
 #include "core/db.h"
-#include "sites/accounts.h"
-#include "sites/qt_print.h"
+#include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
+#include "support/qt_print.h"
 #include "support/replaced_jobs.h"
 
 namespace {
@@ -23,7 +23,7 @@ using test_support::wait_until;
 AccountMap accounts_of(const QStringList& tags) {
     AccountMap accounts;
     for (const QString& tag : tags)
-        accounts.emplace(tag, sites::make_account(tag, QStringLiteral("user_") + tag));
+        accounts.emplace(tag, test_support::make_account(tag, QStringLiteral("user_") + tag));
     return accounts;
 }
 

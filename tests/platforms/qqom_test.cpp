@@ -1,137 +1,60 @@
 #include "platforms/qqom.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDateTime>
-#include <QFile>
 
-#include "browser/cookie_file.h"
-#include "browser/webdriver_factory.h"
-#include "core/db.h"
-#include "core/log.h"
-#include "core/pause.h"
-#include "platforms/platform_catalogue.h"
-#include "sites/accounts.h"
+#include "browser/webdriver_error.h"
 #include "sites/qqom_site.h"
-#include "sites/qt_print.h"
-#include "support/app_dir.h"
-#include "support/captured_output.h"
+#include "support/qt_print.h"
+#include "support/publisher_test.h"
 
 namespace {
 
-using browser::Json;
+using QqomTest = test_support::PublisherTest<sites::QqomSite, platforms::QQOM>;
 
-QString line(const char* what, const QString& title) {
-    return QStringLiteral("企鹅号") + QString::fromUtf8(what) + title;
-}
-
-class QqomTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        core::set_pause_scale_for_tests(0.01);
-        site.start();
-        app.write_hosts(site.base());
-        logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
-        account = sites::make_account(QStringLiteral("qq_om"));
-        account.sub_catename = QStringLiteral("娱乐");
-    }
-    void TearDown() override { core::set_pause_scale_for_tests(1); }
-
-    QString cookie_path() const { return browser::cookie_file_path(QStringLiteral("qqom_"), account.id); }
-    void save_login_cookies() {
-        browser::save_cookie_file(cookie_path(), Json::array({site.session_cookie()}));
-    }
-    qint64 stored_expiry() const {
-        return db::setting_account_select(account.gid).at(QStringLiteral("qq_om")).cookie_expired_at;
-    }
-    QString media(const QString& name) {
-        const QString path = app.file(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("bytes of " + name.toUtf8());
-        return path;
-    }
-    VideoItem item(const QString& title) {
-        VideoItem video;
-        video.video_title = title;
-        video.video_desc = QStringLiteral("简介：") + title;
-        video.video_path = media(QStringLiteral("v.mp4"));
-        video.image_path = media(QStringLiteral("v.jpg"));
-        video.keys = {QStringLiteral("标签一"), QStringLiteral("标签二"), QStringLiteral("标签三")};
-        return video;
-    }
-    std::pair<bool, QStringList> publish(const std::vector<VideoItem>& items) {
-        const platforms::PublishJob* job = platforms::find_publish_job(QStringLiteral("publish_qq_om_video"));
-        if (!job) return {false, {QStringLiteral("publish_qq_om_video is not registered")}};
-        test_support::CapturedOutput output;
-        const bool result = (*job)(account.gid, account, items);
-        return {result, output.messages()};
-    }
-
-    test_support::TestAppDir app;
-    sites::QqomSite site;
-    AccountRecord account;
-};
+const QString kSubCategory = QStringLiteral("娱乐");
 
 TEST_F(QqomTest, SavesADraftThenPublishesWithDescriptionSubCategoryTagsAndCover) {
     save_login_cookies();
-    const VideoItem video = item(QStringLiteral("企鹅号视频"));
-    const auto [result, messages] = publish({video});
+    auto qqom = page();
+    const QStringList lines = console([&] {
+        EXPECT_TRUE(qqom->to_home());
+        EXPECT_TRUE(qqom->publish_video(
+            item(QStringLiteral("v"), QStringLiteral("企鹅号视频"), QStringLiteral("简介\n第二行")),
+            QStringLiteral("不填"), kSubCategory));
+    });
 
-    EXPECT_TRUE(result);
-    EXPECT_EQ(messages, QStringList({line("开始发布视频：", video.video_title),
-                                     line("发布视频成功：", video.video_title)}));
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
     EXPECT_EQ(site.login_count(), 0);
     ASSERT_TRUE(site.wait_for_submissions(2));
-    const nlohmann::json filled = {{"description", "简介：企鹅号视频"},
-                                   {"sub_category", "娱乐"},
-                                   {"tags", {"标签一", "标签二", "标签三"}},
-                                   {"video", "v.mp4"},
-                                   {"cover", "v.jpg"}};
+    nlohmann::json filled = {{"description", "简介\n第二行"},
+                             {"sub_category", "娱乐"},
+                             {"tags", {"旅游", "美食", "风景"}},
+                             {"video", "v.mp4"},
+                             {"cover", "v.jpg"}};
     const std::vector<nlohmann::json> submitted = site.submissions();
     ASSERT_EQ(submitted.size(), 2u);
-    nlohmann::json draft = filled, published = filled;
-    draft["action"] = "draft";
-    published["action"] = "publish";
-    EXPECT_EQ(submitted[0], draft);
-    EXPECT_EQ(submitted[1], published);
+    filled["action"] = "draft";
+    EXPECT_EQ(submitted[0], filled);
+    filled["action"] = "publish";
+    EXPECT_EQ(submitted[1], filled);
 }
 
 TEST_F(QqomTest, APublishStepFailingAfterTheDraftFailsTheItem) {
     site.set_publish_button(false);
     save_login_cookies();
-    const VideoItem video = item(QStringLiteral("只存了草稿"));
-    const auto [result, messages] = publish({video});
+    auto qqom = page();
+    ASSERT_TRUE(qqom->to_home());
 
-    EXPECT_TRUE(result);
-    EXPECT_EQ(messages, QStringList({line("开始发布视频：", video.video_title),
-                                     line("发布视频失败：", video.video_title)}));
+    EXPECT_THROW(
+        qqom->publish_video(item(QStringLiteral("v"), QStringLiteral("只存了草稿")), QString(), kSubCategory),
+        browser::TimeoutError);
+    ASSERT_TRUE(site.wait_for_submissions(1));
     ASSERT_EQ(site.submissions().size(), 1u);
     EXPECT_EQ(site.submissions()[0]["action"], "draft");
 }
 
-TEST_F(QqomTest, ManualLoginIsTrustedForTwelveHours) {
-    core::set_pause_scale_for_tests(0.05);
-    const qint64 before = QDateTime::currentSecsSinceEpoch();
-    const VideoItem video = item(QStringLiteral("登录后发布"));
-    const auto [result, messages] = publish({video});
-
-    EXPECT_TRUE(result);
-    EXPECT_EQ(messages, QStringList({QStringLiteral("腾讯企鹅号：登录状态失效，请在60秒内手动登录"),
-                                     QStringLiteral("腾讯企鹅号：授权登录成功"),
-                                     line("开始发布视频：", video.video_title),
-                                     line("发布视频成功：", video.video_title)}));
-    EXPECT_EQ(site.login_count(), 1);
-    const std::optional<Json> saved = browser::read_cookie_file(cookie_path());
-    ASSERT_TRUE(saved && saved->size() == 1);
-    EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
-    const qint64 half_day = 12 * 3600;
-    EXPECT_GE(stored_expiry(), before + half_day);
-    EXPECT_LE(stored_expiry(), QDateTime::currentSecsSinceEpoch() + half_day);
-}
-
-// One logged-in browser for the table: each case publishes once and reads the sub-category the page got.
 TEST_F(QqomTest, SubCategoryIsChosenByContainmentOfAQuotedLiteral) {
     struct Case {
         std::vector<std::string> entries;
@@ -146,19 +69,33 @@ TEST_F(QqomTest, SubCategoryIsChosenByContainmentOfAQuotedLiteral) {
         {{"体育", "娱乐"}, QStringLiteral("\") or (\""), ""},
     };
     save_login_cookies();
-    std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
-    ASSERT_TRUE(driver);
-    platforms::QQOM page(*platforms::find_platform(QStringLiteral("qq_om")), *driver, account);
-    ASSERT_TRUE(page.to_home());
-    const VideoItem video = item(QStringLiteral("分类"));
+    auto qqom = page();
+    ASSERT_TRUE(qqom->to_home());
+    const VideoItem video = item(QStringLiteral("v"), QStringLiteral("分类"));
     size_t count = 0;
     for (const Case& c : cases) {
         site.set_sub_categories(c.entries);
-        EXPECT_TRUE(page.publish_video(video, QStringLiteral("不使用"), c.sub_catename));
+        EXPECT_TRUE(qqom->publish_video(video, QString(), c.sub_catename));
         count += 2;
-        ASSERT_TRUE(site.wait_for_submissions(count));
-        EXPECT_EQ(site.submissions().back()["sub_category"], c.chosen) << c.sub_catename.toStdString();
+        EXPECT_EQ(site.submission(count)["sub_category"], c.chosen) << c.sub_catename.toStdString();
     }
+}
+
+TEST_F(QqomTest, ManualLoginIsTrustedForTwelveHours) {
+    // The 60 s wait, scaled, must leave the stand-in time to answer the login.
+    core::set_pause_scale_for_tests(0.05);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    auto qqom = page();
+    const QStringList lines = console([&] { EXPECT_TRUE(qqom->to_home()); });
+
+    EXPECT_EQ(lines, QStringList({QStringLiteral("腾讯企鹅号：登录状态失效，请在60秒内手动登录"),
+                                  QStringLiteral("腾讯企鹅号：授权登录成功")}));
+    EXPECT_EQ(site.login_count(), 1);
+    const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
+    ASSERT_TRUE(saved && saved->size() == 1);
+    EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
+    EXPECT_EQ(platform->login_days * 24, 12);
+    expect_trusted_since(before);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <QFile>
 
 #include "browser/webdriver_error.h"
-#include "core/platform.h"
-#include "sites/qt_print.h"
+#include "core/os.h"
 #include "sites/toutiao_site.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -96,8 +96,7 @@ TEST_F(ToutiaoTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThi
     EXPECT_EQ(lines, QStringList({kPrompt, kLoggedIn, line("开始发布视频：", items[0].video_title),
                                   line("发布视频成功：", items[0].video_title)}));
     EXPECT_EQ(site.login_count(), 1);
-    const Json saved =
-        Json::parse(platform::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+    const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["name"], "sid");
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);

@@ -6,7 +6,7 @@
 
 #include "browser/webdriver_error.h"
 #include "core/platform.h"
-#include "sites/qt_print.h"
+#include "support/qt_print.h"
 #include "sites/xhs_site.h"
 #include "support/publisher_test.h"
 

@@ -6,9 +6,9 @@
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
-#include "core/config.h"
 #include "core/db.h"
 #include "core/hosts.h"
+#include "core/paths.h"
 
 namespace test_support {
 

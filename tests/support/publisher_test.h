@@ -17,7 +17,7 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "platforms/platform_catalogue.h"
-#include "sites/accounts.h"
+#include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 
@@ -52,7 +52,7 @@ class PublisherTest : public ::testing::Test {
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
         platform = platforms::find_platform(QLatin1String(Site::kTag));
         ASSERT_NE(platform, nullptr) << Site::kTag << " is not in the catalogue";
-        account = sites::make_account(platform->tag);
+        account = test_support::make_account(platform->tag);
         // Cookies ignore the port: an earlier test's login must not carry over to this site.
         shared_browser_->get(site.base() + QStringLiteral("/stand-in.js"));
         shared_browser_->delete_all_cookies();

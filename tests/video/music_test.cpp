@@ -8,9 +8,9 @@
 #include <memory>
 #include <thread>
 
-#include "core/config.h"
 #include "core/db.h"
 #include "core/error.h"
+#include "core/first_start.h"
 #include "media_fixture.h"
 #include "support/app_dir.h"
 #include "support/loopback_server.h"

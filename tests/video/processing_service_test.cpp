@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "core/config.h"
+#include "core/first_start.h"
 #include "core/db.h"
 #include "media_fixture.h"
 #include "support/app_dir.h"
@@ -68,7 +68,7 @@ TEST_F(MusicPreviewTest, AFailedFetchIsToldAndNothingIsPlayed) {
     service_->preview_music(8);
     ASSERT_TRUE(test_support::wait_until([&] { return console.messages().size() == 2; }));
     EXPECT_EQ(console.messages()[0], QStringLiteral("下载音乐：无处可寻"));
-    EXPECT_TRUE(console.messages()[1].startsWith(QStringLiteral("下载音乐失败：无处可寻：")))
+    EXPECT_TRUE(console.messages()[1].startsWith(QStringLiteral("下载音乐“无处可寻”失败：")))
         << console.messages()[1].toStdString();
     service_->preview_music(0);
     // Long enough for a wrongly sent hand-over to arrive.

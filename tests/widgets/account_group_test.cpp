@@ -1,3 +1,5 @@
+#include "widgets/account_group.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,7 +25,6 @@
 #include "support/other_connection.h"
 #include "support/qt_helpers.h"
 #include "support/replaced_jobs.h"
-#include "widgets/account_group_page.h"
 #include "widgets/account_setting.h"
 #include "widgets/account_setting_window.h"
 #include "widgets/factories.h"

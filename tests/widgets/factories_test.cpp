@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <functional>
 
-#include "core/config.h"
 #include "core/error.h"
 #include "support/app_dir.h"
 #include "widgets/read_qss.h"

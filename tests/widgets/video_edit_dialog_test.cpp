@@ -17,8 +17,8 @@
 #include <QWheelEvent>
 #include <memory>
 
-#include "core/config.h"
 #include "core/db.h"
+#include "core/first_start.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "video/media_fixture.h"

@@ -12,19 +12,19 @@
 #include <functional>
 
 #include "browser/cookie_file.h"
-#include "core/config.h"
 #include "core/db.h"
+#include "core/first_start.h"
 #include "core/pause.h"
 #include "platforms/platform_catalogue.h"
-#include "sites/accounts.h"
-#include "sites/browser_processes.h"
-#include "sites/qt_print.h"
 #include "sites/toutiao_site.h"
+#include "support/accounts.h"
 #include "support/app_dir.h"
+#include "support/browser_processes.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
+#include "support/qt_print.h"
 #include "widgets/publish_dialog.h"
-#include "widgets/publish_page.h"
+#include "widgets/video_publish_widget.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ class PublishToutiaoE2E : public ::testing::Test {
 };
 
 TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutiaoAccount) {
-    const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
+    const AccountRecord account = test_support::make_account(QStringLiteral("toutiao"));
     browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao_"), account.id),
                               browser::Json::array({site_.session_cookie()}));
     db::setting_account_update_cookie_expired_time(account.id, 30);
@@ -95,7 +95,7 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
     const QString done = QStringLiteral("今日头条发布视频成功：第一条视频");
     ASSERT_TRUE(wait_until([&] { return output.messages().contains(done); }, 120000))
         << output.text().toStdString();
-    ASSERT_TRUE(wait_until([] { return sites::chromedriver_children() == 0; }, 30000));
+    ASSERT_TRUE(wait_until([] { return test_support::chromedriver_children() == 0; }, 30000));
 
     // The task list is newest first, so the second item goes up first.
     ASSERT_TRUE(site_.wait_for_submissions(2));

@@ -1,6 +1,6 @@
 #include "virtual_display.h"
 
-namespace sites {
+namespace test_support {
 
 VirtualDisplay::VirtualDisplay() : previous_(qgetenv("DISPLAY")) {
     // -displayfd makes Xvfb choose a free display and print its number once it accepts clients.
@@ -26,4 +26,4 @@ VirtualDisplay::~VirtualDisplay() {
     if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
 }
 
-}  // namespace sites
+}  // namespace test_support

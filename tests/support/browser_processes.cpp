@@ -8,7 +8,7 @@
 #include "browser/live_browsers.h"
 #include "browser/wire_client.h"
 
-namespace sites {
+namespace test_support {
 
 namespace {
 
@@ -122,4 +122,4 @@ QStringList close_left_open_browsers() {
     return addresses;
 }
 
-}  // namespace sites
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "video_handle_page.h"
+#include "video_handle_dialog.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -5,11 +5,11 @@
 #include "browser/cookie_file.h"
 #include "core/pause.h"
 #include "platforms/platform_catalogue.h"
-#include "sites/accounts.h"
-#include "sites/qt_print.h"
 #include "sites/toutiao_site.h"
+#include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(ToutiaoPublishE2E, PublishesOneItemWithRealPauses) {
     site.set_resolution_dialog(true);
     site.start();
     app.write_hosts(site.base());
-    const AccountRecord account = sites::make_account(QStringLiteral("toutiao"));
+    const AccountRecord account = test_support::make_account(QStringLiteral("toutiao"));
     browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao_"), account.id),
                               browser::Json::array({site.session_cookie()}));
     VideoItem item;

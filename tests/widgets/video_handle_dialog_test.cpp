@@ -1,4 +1,4 @@
-#include "widgets/video_handle_page.h"
+#include "widgets/video_handle_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/config.h"
 #include "core/db.h"
+#include "core/first_start.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -258,7 +258,7 @@ TEST_F(VideoHandlePageTest, ABatchRunsTickedRowsAndABrokenSourceFailsOnlyItsRow)
     EXPECT_TRUE(lines.contains(QStringLiteral("开始转码任务。。。")));
     EXPECT_TRUE(lines.contains(QStringLiteral("转码视频完成：海边日落")));
     EXPECT_EQ(lines.filter(QStringLiteral("转码视频完成：")).size(), 2);
-    const QStringList failed = lines.filter(QStringLiteral("转码视频失败：broken："));
+    const QStringList failed = lines.filter(QStringLiteral("转码视频“broken”失败："));
     ASSERT_EQ(failed.size(), 1) << console.text().toStdString();
     EXPECT_TRUE(failed[0].contains(clip("broken.mp4"))) << failed[0].toStdString();
     EXPECT_FALSE(console.text().contains(QStringLiteral("skipped")));

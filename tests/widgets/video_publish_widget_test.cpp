@@ -1,4 +1,4 @@
-#include "widgets/publish_page.h"
+#include "widgets/video_publish_widget.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -25,8 +25,9 @@
 #include <functional>
 #include <mutex>
 
-#include "core/config.h"
 #include "core/db.h"
+#include "core/first_start.h"
+#include "core/paths.h"
 #include "support/app_dir.h"
 #include "support/other_connection.h"
 #include "support/qt_helpers.h"

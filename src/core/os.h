@@ -6,7 +6,7 @@
 class QProcess;
 
 // Everything that differs between Windows and other systems lives behind these functions.
-namespace platform {
+namespace os {
 
 // Folder of the running binary, symbolic links resolved.
 QString executable_dir();
@@ -39,4 +39,4 @@ void kill_process_group(qint64 leader_pid);
 // Short name of a signal ("SIGKILL"), or its number.
 QString signal_name(int signal);
 
-}  // namespace platform
+}  // namespace os

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QString>
 
-namespace sites {
+namespace test_support {
 
 // An Xvfb server on a display number it picks itself, set as DISPLAY for the life of the object, so visible
 // browsers can start on a machine without a screen.
@@ -23,4 +23,4 @@ class VirtualDisplay {
     QByteArray previous_;
 };
 
-}  // namespace sites
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "widgets/download_page.h"
+#include "widgets/down_load.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@
 #include <QTextEdit>
 #include <nlohmann/json.hpp>
 
-#include "core/config.h"
 #include "core/db.h"
 #include "core/files.h"
+#include "core/first_start.h"
 #include "core/pause.h"
 #include "sites/dayu_site.h"
 #include "sites/haokan_site.h"
-#include "sites/qt_print.h"
 #include "sites/xigua_site.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
+#include "support/qt_print.h"
 #include "support/site_domains.h"
 #include "widgets/factories.h"
 

@@ -1,4 +1,4 @@
-#include "account_group_page.h"
+#include "account_group.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

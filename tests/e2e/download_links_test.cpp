@@ -13,21 +13,21 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/config.h"
 #include "core/files.h"
+#include "core/first_start.h"
 #include "core/pause.h"
 #include "gather/media_tools.h"
 #include "sites/douyin_site.h"
 #include "sites/haokan_site.h"
 #include "sites/hls_site.h"
-#include "sites/qt_print.h"
 #include "sites/xigua_site.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
 #include "support/qt_helpers.h"
+#include "support/qt_print.h"
 #include "support/site_domains.h"
-#include "widgets/download_page.h"
+#include "widgets/down_load.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "publish_page.h"
+#include "video_publish_widget.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "os.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -22,7 +22,7 @@
 
 #include "error.h"
 
-namespace platform {
+namespace os {
 
 QString executable_dir() {
     char buffer[PATH_MAX];
@@ -202,4 +202,4 @@ QString signal_name(int signal) {
     return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signal);
 }
 
-}  // namespace platform
+}  // namespace os

@@ -1,4 +1,4 @@
-#include "download_page.h"
+#include "down_load.h"
 
 #include <QDir>
 #include <QTableWidgetItem>

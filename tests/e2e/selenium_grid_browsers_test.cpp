@@ -13,14 +13,14 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "platforms/platform_catalogue.h"
-#include "sites/accounts.h"
-#include "sites/browser_processes.h"
-#include "sites/qt_print.h"
+#include "support/accounts.h"
+#include "support/browser_processes.h"
 #include "sites/stand_in_site.h"
 #include "sites/toutiao_site.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
+#include "support/qt_print.h"
 #include "support/selenium_grid.h"
 
 namespace {
@@ -169,7 +169,7 @@ class GridToutiaoTest : public GridTest {
         core::set_pause_scale_for_tests(0.01);
         site.start();
         app.write_hosts(site.base());
-        account = sites::make_account(QStringLiteral("toutiao"));
+        account = test_support::make_account(QStringLiteral("toutiao"));
         browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao_"), account.id),
                                   browser::Json::array({site.session_cookie()}));
     }
@@ -236,7 +236,7 @@ TEST_F(GridToutiaoTest, ABrowserLostOnTheGridStopsTheJobWithOneLine) {
     // The node's browser dies under the job, as when a node machine has trouble.
     std::thread dropper([&] {
         for (int tries = 0; tries < 600 && site.uploads().empty(); ++tries) QThread::msleep(50);
-        for (const int pid : sites::descendants_of(static_cast<int>(grid->pid()))) {
+        for (const int pid : test_support::descendants_of(static_cast<int>(grid->pid()))) {
             QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
             command.open(QIODevice::ReadOnly);
             const QByteArray line = command.readAll();

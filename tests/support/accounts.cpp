@@ -3,7 +3,7 @@
 #include "core/db.h"
 #include "core/error.h"
 
-namespace sites {
+namespace test_support {
 
 AccountRecord make_account(const QString& tag, const QString& username, const QString& password) {
     db::account_group_create(QStringLiteral("测试组"));
@@ -21,4 +21,4 @@ AccountRecord make_account(const QString& tag, const QString& username, const QS
     return found->second;
 }
 
-}  // namespace sites
+}  // namespace test_support

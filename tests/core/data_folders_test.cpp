@@ -1,11 +1,11 @@
-#include "core/config.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 
 #include "core/db.h"
 #include "core/error.h"
+#include "core/first_start.h"
+#include "core/paths.h"
 #include "support/app_dir.h"
 
 using test_support::TestAppDir;
@@ -54,4 +54,3 @@ TEST(WorkReady, FolderThatCannotBeMadeStopsWithAnError) {
     EXPECT_THROW(config::work_ready(), core::Error);
     EXPECT_TRUE(db::setting_common_select().empty());
 }
-

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace sites {
+namespace test_support {
 
 struct DriverProcess {
     int pid;
@@ -27,4 +27,4 @@ int group_of(int pid);
 // address each of those browsers showed.
 QStringList close_left_open_browsers();
 
-}  // namespace sites
+}  // namespace test_support
