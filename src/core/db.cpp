@@ -266,8 +266,10 @@ bool setting_account_update(const std::vector<AccountItem>& items) {
             if (row.step()) {
                 SqlStatement(
                     h,
-                    "UPDATE account SET password = ?, catename = ?, sub_catename = ?, is_original = ?, "
-                    "is_open = ?, username = ?, is_set_keywords = ? WHERE id = ?")
+                    "UPDATE account SET password = CASE WHEN ? THEN password ELSE ? END, catename = ?, "
+                    "sub_catename = ?, is_original = ?, is_open = ?, username = ?, is_set_keywords = ? "
+                    "WHERE id = ?")
+                    .bind(item.keep_password ? 1 : 0)
                     .bind(passwords[i])
                     .bind(item.catename)
                     .bind(item.sub_catename)

@@ -40,6 +40,8 @@ struct AccountItem {
     QString platform_tag;
     QString username;
     QString password;
+    // The stored password could not be opened and was not typed again: it stays as stored, never emptied.
+    bool keep_password = false;
     QString catename;
     QString sub_catename;
     int is_original = 0;

@@ -11,12 +11,19 @@ QString trimmed_text(const QComboBox* box) {
     return box ? box->currentText().trimmed() : QString();
 }
 
+// Carried by a password box while it stands for a saved password that could not be read.
+constexpr char kLost[] = "lost";
+
+bool is_lost(const QLineEdit* box) {
+    return box && box->property(kLost).toBool();
+}
+
 // A saved password this user's key cannot open was loaded empty: the box asks for it until it is typed.
 void mark_lost_password(QLineEdit* box) {
     box->setPlaceholderText(QStringLiteral("请重新输入密码"));
-    box->setProperty("lost", true);
+    box->setProperty(kLost, true);
     QObject::connect(box, &QLineEdit::textEdited, box, [box] {
-        box->setProperty("lost", false);
+        box->setProperty(kLost, false);
         box->style()->unpolish(box);
         box->style()->polish(box);
     });
@@ -37,7 +44,8 @@ void AccountSection::load(const AccountRecord* record) const {
 
 QStringList AccountSection::required_texts() const {
     QStringList texts{username->text()};
-    if (password) texts << password->text();
+    // An unreadable saved password not typed again is still there; it is kept, and its mark stays.
+    if (password && !is_lost(password)) texts << password->text();
     if (category_required) texts << trimmed_text(category);
     if (sub_category_stored) texts << trimmed_text(sub_category);
     return texts;
@@ -50,6 +58,7 @@ AccountItem AccountSection::item(qint64 gid) const {
     item.username = username->text().trimmed();
     item.is_open = open->isChecked() ? 1 : 0;
     item.password = password ? password->text().trimmed() : QString();
+    item.keep_password = is_lost(password);
     item.catename = trimmed_text(category);
     item.sub_catename = sub_category_stored ? trimmed_text(sub_category) : QString();
     item.is_original = original && original->isChecked() ? 1 : 0;

@@ -24,6 +24,18 @@ class OtherConnection {
             throw std::runtime_error(std::string("statement failed: ") + sql);
     }
 
+    // The first column of the first row `sql` gives, as text; empty when there is no row.
+    QString text(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle_, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("statement failed: ") + sql);
+        QString value;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return value;
+    }
+
   private:
     sqlite3* handle_ = nullptr;
 };

@@ -304,20 +304,23 @@ TEST_F(AccountGroupTest, AStoreLockedByAnotherProgramIsToldInABoxAndThePageGoesO
     EXPECT_EQ(cell_text(table, 0, 1), QStringLiteral("新组"));
 }
 
-TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyAndAsksToBeTypedAgain) {
+TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyIsKeptUntilTypedAgain) {
     const qint64 gid = create_group(QStringLiteral("组"));
     db::setting_account_update({account(gid, "weibo", "微博号", 1), account(gid, "eastday", "东方号", 1)});
+    test_support::OtherConnection other(app.file(QStringLiteral("db.db")));
     // Protected bytes with one character changed, as a damaged file or another user's key would give.
-    test_support::OtherConnection(app.file(QStringLiteral("db.db")))
-        .exec(
-            "UPDATE account SET password = substr(password, 1, length(password) - 4) || "
-            "CASE substr(password, -4, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(password, -3) "
-            "WHERE platform_tag = 'weibo'");
+    other.exec(
+        "UPDATE account SET password = substr(password, 1, length(password) - 4) || "
+        "CASE substr(password, -4, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(password, -3) "
+        "WHERE platform_tag = 'weibo'");
+    const char* stored_sql = "SELECT password FROM account WHERE platform_tag = 'weibo'";
+    const QString damaged = other.text(stored_sql);
+    ASSERT_FALSE(damaged.isEmpty());
     AccountGroup page;
     cell_button(widget<QTableWidget>(page, "tableWidget"), 0, 2, QStringLiteral("查看"))->click();
     EXPECT_EQ(widget<QTableWidget>(page, "tableWidget_account")->rowCount(), 2);
 
-    run_account_manage(page, [](AccountSettingWindow& window) {
+    const auto check_marks = [](AccountSettingWindow& window) {
         auto* weibo = widget<QLineEdit>(*window.dialog(), "weibo_password_box");
         auto* eastday = widget<QLineEdit>(*window.dialog(), "eastday_password_box");
         EXPECT_TRUE(weibo->text().isEmpty());
@@ -325,15 +328,33 @@ TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyAndAsksToBeTypedAgain) {
         EXPECT_TRUE(weibo->property("lost").toBool());
         EXPECT_EQ(eastday->text(), QStringLiteral("secret"));
         EXPECT_FALSE(eastday->property("lost").toBool());
-        EXPECT_EQ(widget<QLineEdit>(*window.dialog(), "weibo_username_box")->text(),
-                  QStringLiteral("微博号"));
-
-        weibo->insert(QStringLiteral("new-pass"));
-        EXPECT_FALSE(weibo->property("lost").toBool()) << "typed again, the box no longer asks";
+    };
+    // Saved untouched, the switched-on account passes and its stored bytes are not replaced by nothing.
+    run_account_manage(page, [&](AccountSettingWindow& window) {
+        check_marks(window);
+        auto* username = widget<QLineEdit>(*window.dialog(), "weibo_username_box");
+        EXPECT_EQ(username->text(), QStringLiteral("微博号"));
+        username->setText(QStringLiteral("新微博号"));
         widget<QPushButton>(*window.dialog(), "action_button")->click();
     });
-    EXPECT_TRUE(boxes.size() == 1u && boxes[0].text == QStringLiteral("自媒体账号设置成功"));
-    const AccountRecord weibo = db::setting_account_select(gid).at("weibo");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("自媒体账号设置成功"));
+    EXPECT_EQ(other.text(stored_sql), damaged);
+    AccountRecord weibo = db::setting_account_select(gid).at("weibo");
+    EXPECT_TRUE(weibo.password_lost);
+    EXPECT_EQ(weibo.username, QStringLiteral("新微博号"));
+    EXPECT_EQ(db::setting_account_select(gid).at("eastday").password, QStringLiteral("secret"));
+
+    run_account_manage(page, [&](AccountSettingWindow& window) {
+        check_marks(window);
+        auto* box = widget<QLineEdit>(*window.dialog(), "weibo_password_box");
+        box->insert(QStringLiteral("new-pass"));
+        EXPECT_FALSE(box->property("lost").toBool()) << "typed again, the box no longer asks";
+        widget<QPushButton>(*window.dialog(), "action_button")->click();
+    });
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, QStringLiteral("自媒体账号设置成功"));
+    weibo = db::setting_account_select(gid).at("weibo");
     EXPECT_EQ(weibo.password, QStringLiteral("new-pass"));
     EXPECT_FALSE(weibo.password_lost);
 }
