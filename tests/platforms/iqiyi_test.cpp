@@ -6,7 +6,7 @@
 #include <QDateTime>
 
 #include "browser/webdriver_error.h"
-#include "core/platform.h"
+#include "core/os.h"
 #include "sites/iqiyi_site.h"
 #include "sites/jquery_cdn_site.h"
 #include "support/qt_print.h"
@@ -137,7 +137,7 @@ TEST_F(IqiyiTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThirt
                                   QStringLiteral("爱奇艺号发布视频成功：登录后发布")}));
     EXPECT_EQ(site.login_count(), 1);
     const Json saved =
-        Json::parse(platform::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+        Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 30);

@@ -5,7 +5,7 @@
 #include <QDateTime>
 
 #include "browser/webdriver_error.h"
-#include "core/platform.h"
+#include "core/os.h"
 #include "support/qt_print.h"
 #include "sites/xhs_site.h"
 #include "support/publisher_test.h"
@@ -75,7 +75,7 @@ TEST_F(XhsTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThirtyD
                                   QStringLiteral("小红书发布视频成功：登录后发布")}));
     EXPECT_EQ(site.login_count(), 1);
     const Json saved =
-        Json::parse(platform::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+        Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 30);
