@@ -73,6 +73,8 @@ void close_from(unsigned first, unsigned last) {
 // process closed it or died) or when chromedriver ends; then waits until no process of the group is left,
 // Chrome's orphans included, since the guard adopts them.
 [[noreturn]] void run_guard(int stop_fd, char* const argv[]) {
+    // Out of the program's group, so a Ctrl-C or a kill of that group cannot end the guard before Chrome.
+    ::setpgid(0, 0);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -128,6 +129,23 @@ void BaseDriver::upload_file(const QString& locator, const QString& path) {
     browser::WebElement input = driver.find_element(browser::By::XPath, locator);
     // A remote browser gets its own copy of the file first; a local one reads the file where it is.
     input.send_keys(driver.upload_path(QFileInfo(path).absoluteFilePath()));
+}
+
+void BaseDriver::upload_video(const QString& locator, const QString& path) {
+    core::job_step(QStringLiteral("上传视频"));
+    upload_file(locator, path);
+}
+
+browser::WebElement BaseDriver::wait_for_upload(const QString& locator, double timeout) {
+    core::job_wait(QStringLiteral("等待上传完成"), timeout);
+    browser::WebElement done = find_element_by_xpath(locator, timeout);
+    core::job_step(QStringLiteral("上传完成"));
+    return done;
+}
+
+browser::WebElement BaseDriver::wait_for_manual_login(const QString& locator, double timeout) {
+    core::job_wait(QStringLiteral("等待手动登录"), timeout);
+    return find_element_by_xpath(locator, timeout);
 }
 
 QString BaseDriver::xpath_literal(const QString& text) {

@@ -43,6 +43,14 @@ class BaseDriver {
     // Immediate lookup of a file input, then the file's absolute path typed into it, which chooses the file.
     void upload_file(const QString& locator, const QString& path);
 
+    // The long steps of a publish job, as page-script steps that also tell the status line where the job is.
+    // Chooses the video file ("上传视频").
+    void upload_video(const QString& locator, const QString& path);
+    // Waits for the page's sign that the upload finished ("等待上传完成", its seconds counted).
+    browser::WebElement wait_for_upload(const QString& locator, double timeout);
+    // Waits for the operator to log in by hand ("等待手动登录", its seconds counted).
+    browser::WebElement wait_for_manual_login(const QString& locator, double timeout);
+
     // The text as an XPath string literal, whatever quotes it holds ("a'b" -> "a'b" in double quotes,
     // both kinds -> concat(...)), so outside text never changes the shape of a locator.
     static QString xpath_literal(const QString& text);

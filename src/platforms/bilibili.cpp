@@ -44,7 +44,7 @@ void Bilibili::login_auth(qint64 account_id) {
     driver.get(hosts::url(kLoginHost, kUploadPath));
     core::pause(1);
     show_message(QStringLiteral("哔哩哔哩：登录状态失效，请在30秒内手动登录"));
-    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kLoggedInMarker, kLoginWait);
     show_message(QStringLiteral("哔哩哔哩：授权登录成功"));
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
@@ -56,9 +56,9 @@ bool Bilibili::publish_video(const QString& video_path, const QString& title, co
                              [[maybe_unused]] const QStringList& tags) {
     driver.get(hosts::url(platform.hosts_key, kUploadPath));
     core::pause(5);
-    upload_file(QStringLiteral("//input[@name=\"buploader\"]"), video_path);
-    find_element_by_xpath(QStringLiteral("//div[@class=\"item-status-wrp\"]//i[@class=\"icon-success-v2\"]"),
-                          kUploadWait);
+    upload_video(QStringLiteral("//input[@name=\"buploader\"]"), video_path);
+    wait_for_upload(QStringLiteral("//div[@class=\"item-status-wrp\"]//i[@class=\"icon-success-v2\"]"),
+                    kUploadWait);
     optional_step(QStringLiteral("remove the feature guide"),
                   [this] { driver.execute_script(kRemoveFeatureGuide); });
     optional_step(QStringLiteral("upload the cover"), [this, &image_path] { upload_cover(image_path); });

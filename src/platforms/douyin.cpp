@@ -37,7 +37,7 @@ bool DouYin::to_home() {
 void DouYin::login_auth(qint64 account_id) {
     driver.get(home_url);
     show_message(QStringLiteral("抖音 请在60秒内完成登录操作"));
-    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kLoggedInMarker, kLoginWait);
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     show_message(QStringLiteral("抖音 授权登录成功"));
@@ -46,15 +46,15 @@ void DouYin::login_auth(qint64 account_id) {
 bool DouYin::publish_video(const VideoItem& item) {
     driver.get(hosts::url(platform.hosts_key, kUploadPath));
     core::pause(5);
-    upload_file(QStringLiteral("//div[@class=\"card-container-creator-layout\"]//input[@type=\"file\"]"),
-                item.video_path);
+    upload_video(QStringLiteral("//div[@class=\"card-container-creator-layout\"]//input[@type=\"file\"]"),
+                 item.video_path);
     core::pause(1);
     // The title editor is there while the video is still uploading; the publish click waits for the upload.
     find_element_by_xpath(
         QStringLiteral("//div[@class=\"notranslate public-DraftEditor-content\" and @role=\"combobox\"]"))
         .send_keys(item.video_title);
-    find_element_by_xpath(
-        QStringLiteral("//div[@class=\"preview-box\"]//div[contains(text(), \"重新上传\")]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//div[@class=\"preview-box\"]//div[contains(text(), \"重新上传\")]"),
+                    kUploadWait);
     core::pause(1);
     driver.find_element(browser::By::XPath, QStringLiteral("//button[contains(text(),\"发布\")]")).click();
     core::pause(10);

@@ -63,9 +63,9 @@ void EastDay::password_login() {
 bool EastDay::publish_video(const QString& video_path, const QString& title, const QString& description,
                             const QString& image_path, const QString& catename, const QStringList& tags) {
     open_upload_form();
-    upload_file(QStringLiteral("//div[@id=\"videoUpload\"]//input[@name=\"file\"]"), video_path);
+    upload_video(QStringLiteral("//div[@id=\"videoUpload\"]//input[@name=\"file\"]"), video_path);
     core::pause(3);
-    find_element_by_xpath(QStringLiteral("//div[@class=\"video-sucess-info\"]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//div[@class=\"video-sucess-info\"]"), kUploadWait);
     core::pause(10);
     fill_texts(title, description);
     core::pause(3);

@@ -58,7 +58,7 @@ void Iqiyi::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("爱奇艺号：登录状态失效，请在60秒内手动完成登录"));
-    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kLoggedInMarker, kLoginWait);
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     core::pause(1);
@@ -71,11 +71,11 @@ bool Iqiyi::publish_video(const VideoItem& item, const QString& catename,
     core::pause(5);
     optional_step(QStringLiteral("dismiss the page's dialog"), [this] { driver.dismiss_alert(); });
     core::pause(1);
-    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    upload_video(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);
     load_jquery();
     core::pause(3);
-    find_element_by_xpath(QStringLiteral("//i[@class=\"mp-iconsvg svg-complete rt\"]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//i[@class=\"mp-iconsvg svg-complete rt\"]"), kUploadWait);
     core::pause(3);
     clear_and_type(QStringLiteral("//ul[@class=\"uv-form-list uv-form-list-ugc\"]//li[1]//input"),
                    item.video_title);

@@ -45,7 +45,7 @@ void KuaiShou::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("快手 请在60秒内完成登录操作"));
-    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kLoggedInMarker, kLoginWait);
     core::pause(3);
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
@@ -55,11 +55,10 @@ void KuaiShou::login_auth(qint64 account_id) {
 bool KuaiShou::publish_video(const VideoItem& item, const QString& catename) {
     driver.get(hosts::url(platform.hosts_key, QStringLiteral("/article/publish/video")));
     core::pause(3);
-    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    upload_video(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);
-    find_element_by_xpath(
-        QStringLiteral("//div[@class=\"file-name-card\"]//span[contains(text(), \"上传完成\")]"),
-        kUploadWait);
+    wait_for_upload(QStringLiteral("//div[@class=\"file-name-card\"]//span[contains(text(), \"上传完成\")]"),
+                    kUploadWait);
     core::pause(3);
     // The form has no title field of its own: the title goes into the description.
     driver.execute_script(kDescriptionScript, browser::Json::array({item.video_title.toStdString()}));

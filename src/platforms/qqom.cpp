@@ -38,7 +38,7 @@ void QQOM::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("腾讯企鹅号：登录状态失效，请在60秒内手动登录"));
-    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kLoggedInMarker, kLoginWait);
     show_message(QStringLiteral("腾讯企鹅号：授权登录成功"));
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
@@ -48,7 +48,7 @@ void QQOM::login_auth(qint64 account_id) {
 bool QQOM::publish_video(const VideoItem& item, const QString&, const QString& sub_catename) {
     driver.get(hosts::url(platform.hosts_key, QStringLiteral("/article/videoPublish")));
     core::pause(5);
-    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    upload_video(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);
     find_element_by_xpath(QStringLiteral("//div[@class=\"omui-textarea\"]//textarea"))
         .send_keys(item.video_desc);
@@ -61,7 +61,7 @@ bool QQOM::publish_video(const VideoItem& item, const QString&, const QString& s
     core::pause(5);
     driver.execute_script(QStringLiteral("window.scrollTo(0,document.body.scrollHeight)"));
     core::pause(3);
-    find_element_by_xpath(QStringLiteral("//i[@class=\"omui-icon omui-icon-success-reverse\"]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//i[@class=\"omui-icon omui-icon-success-reverse\"]"), kUploadWait);
     core::pause(3);
     find_element_by_xpath(QStringLiteral("//button[contains(text(), \"存草稿\")]")).click();
     core::pause(3);

@@ -74,9 +74,9 @@ void QuToutiao::password_login() {
 bool QuToutiao::publish_video(const VideoItem& item, const QString& catename, const QString& sub_catename) {
     driver.get(hosts::url(platform.hosts_key, QStringLiteral("/publish-content/video")));
     core::pause(5);
-    upload_file(QStringLiteral("//input[@id=\"inp-video-file\"]"), item.video_path);
-    find_element_by_xpath(
-        QStringLiteral("//div[@class=\"upload-status\"]//span[contains(text(), \"上传成功\")]"), kUploadWait);
+    upload_video(QStringLiteral("//input[@id=\"inp-video-file\"]"), item.video_path);
+    wait_for_upload(QStringLiteral("//div[@class=\"upload-status\"]//span[contains(text(), \"上传成功\")]"),
+                    kUploadWait);
     core::pause(3);
     fill_texts(item);
     core::pause(3);

@@ -52,7 +52,7 @@ void Sohu::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(3);
     show_message(QStringLiteral("搜狐号 请在60秒内手动完成登录操作"));
-    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kLoggedInMarker, kLoginWait);
     core::pause(1);
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
@@ -66,10 +66,10 @@ bool Sohu::publish_video(const QString& video_path, const QString& title, const 
     core::pause(5);
     optional_step(QStringLiteral("dismiss the form's dialog"), [&] { driver.dismiss_alert(); });
     core::pause(1);
-    upload_file(QStringLiteral("//div[@class=\"upload-area\"]//input[@name=\"video\"]"), video_path);
+    upload_video(QStringLiteral("//div[@class=\"upload-area\"]//input[@name=\"video\"]"), video_path);
     core::pause(3);
-    find_element_by_xpath(
-        QStringLiteral("//div[@class=\"video-item\"]//p[@class=\"upload-tip upload-success\"]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//div[@class=\"video-item\"]//p[@class=\"upload-tip upload-success\"]"),
+                    kUploadWait);
     core::pause(3);
     clear_and_type(QStringLiteral("//div[@class=\"publish-title\"]//input"), title);
     core::pause(3);

@@ -41,8 +41,7 @@ void Toutiao::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"));
-    core::job_wait(QStringLiteral("等待手动登录"), kLoginWait);
-    find_element_by_xpath(kLoginMarker, kLoginWait);
+    wait_for_manual_login(kLoginMarker, kLoginWait);
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     core::pause(1);
@@ -54,10 +53,8 @@ bool Toutiao::publish_video(const VideoItem& item) {
     core::pause(5);
     optional_step(QStringLiteral("dismissing the upload form's dialog"), [this] { driver.dismiss_alert(); });
     core::pause(1);
-    core::job_step(QStringLiteral("上传视频"));
-    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
-    core::job_wait(QStringLiteral("等待上传完成"), kUploadWait);
-    find_element_by_xpath(QStringLiteral("//span[contains(text(), \"上传成功\")]"), kUploadWait);
+    upload_video(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    wait_for_upload(QStringLiteral("//span[contains(text(), \"上传成功\")]"), kUploadWait);
     core::job_step(QStringLiteral("填写标题和简介"));
     fill_texts(item);
     core::job_step(QStringLiteral("上传封面"));

@@ -64,13 +64,13 @@ bool Weibo::publish_video(const QString& title, const QString& text, const QStri
     post_box.clear();
     post_box.send_keys(text);
     core::pause(3);
-    upload_file(QStringLiteral("//input[@name=\"video\"]"), video_path);
+    upload_video(QStringLiteral("//input[@name=\"video\"]"), video_path);
     core::pause(3);
     find_element_by_xpath(QStringLiteral("//input[@action-type=\"inputTitle\"]"))
         .send_keys(files::first_characters(title, kTitleLength));
     core::pause(1);
-    find_element_by_xpath(QStringLiteral("//div[@class=\"video_upbox\"]//span[@class=\"W_icon icon_succ\"]"),
-                          kUploadWait);
+    wait_for_upload(QStringLiteral("//div[@class=\"video_upbox\"]//span[@class=\"W_icon icon_succ\"]"),
+                    kUploadWait);
     core::pause(1);
     find_element_by_xpath(QStringLiteral("//div[@class=\"W_layer_btn\"]//a[@node-type=\"completeBtn\"]"))
         .click();

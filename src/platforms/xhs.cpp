@@ -41,7 +41,7 @@ void Xhs::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("小红书 请在60秒内完成登录操作"));
-    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kLoggedInMarker, kLoginWait);
     core::pause(3);
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
@@ -51,10 +51,10 @@ void Xhs::login_auth(qint64 account_id) {
 bool Xhs::publish_video(const VideoItem& item) {
     driver.get(hosts::url(platform.hosts_key, kUploadPath));
     core::pause(3);
-    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    upload_video(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);
-    find_element_by_xpath(QStringLiteral("//div[@class=\"video-container\"]//div[@class=\"reUpload\"]"),
-                          kUploadWait);
+    wait_for_upload(QStringLiteral("//div[@class=\"video-container\"]//div[@class=\"reUpload\"]"),
+                    kUploadWait);
     core::pause(3);
     driver.find_element(browser::By::XPath, QStringLiteral("//div[@class=\"titleInput c-input\"]//input"))
         .send_keys(item.video_title);

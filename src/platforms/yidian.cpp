@@ -67,9 +67,9 @@ bool YiDian::publish_video(const QString& video_path, const QString& title, cons
                            const QString& catename, const QStringList& tags) {
     driver.get(hosts::url(platform.hosts_key, QStringLiteral("/#/Writing/videoEditor")));
     core::pause(5);
-    upload_file(QStringLiteral("//input[@class=\"upload-input\"]"), video_path);
-    find_element_by_xpath(QStringLiteral("//div[@class=\"video-info\"]//span[@class=\"status success\"]"),
-                          kUploadWait);
+    upload_video(QStringLiteral("//input[@class=\"upload-input\"]"), video_path);
+    wait_for_upload(QStringLiteral("//div[@class=\"video-info\"]//span[@class=\"status success\"]"),
+                    kUploadWait);
     core::pause(3);
     browser::WebElement title_input =
         find_element_by_xpath(QStringLiteral("//div[@class=\"title row\"]//input"));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "core/log.h"
 #include "core/os.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
@@ -199,6 +201,60 @@ TEST_F(BaseDriverTest, StepHelpersTypeClickAndUpload) {
         EXPECT_THROW(page->upload_file(missing, app->file(QStringLiteral("cover.png"))),
                      browser::NoSuchElementError);
     }
+}
+
+TEST_F(BaseDriverTest, LongStepsTellTheStatusLineWhereTheJobIs) {
+    using Wait = browser::WebElement (platforms::BaseDriver::*)(const QString&, double);
+    struct Case {
+        Wait wait;
+        QString step;
+        QString after;
+    };
+    const std::vector<Case> cases = {
+        {&platforms::BaseDriver::wait_for_upload, QStringLiteral("等待上传完成"), QStringLiteral("上传完成")},
+        {&platforms::BaseDriver::wait_for_manual_login, QStringLiteral("等待手动登录"),
+         QStringLiteral("等待手动登录")},
+    };
+    const auto step_shown = [] {
+        const std::vector<core::JobView> jobs = core::running_jobs();
+        return jobs.size() == 1 ? std::make_pair(jobs[0].step, jobs[0].wait_limit)
+                                : std::make_pair(QString(), -1);
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> timed_out = false;
+        std::atomic<bool> ended = false;
+        QString step_after;
+        // The job runs on a thread of its own, as publish jobs do, so this thread can watch the status line.
+        std::thread job([&] {
+            const core::RunningJob running(core::JobKind::publish, QStringLiteral("测试平台"));
+            try {
+                (*page.*c.wait)(QStringLiteral("//nav"), 30);
+            } catch (const browser::TimeoutError&) {
+                timed_out = true;
+            }
+            (*page.*c.wait)(QStringLiteral("//div[@id=\"second\"]"), 30);
+            step_after = step_shown().first;
+            ended = true;
+        });
+        bool seen_waiting = false;
+        while (!ended) {
+            seen_waiting = seen_waiting || step_shown() == std::make_pair(c.step, 30);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        job.join();
+        EXPECT_TRUE(seen_waiting) << c.step.toStdString();
+        EXPECT_TRUE(timed_out) << c.step.toStdString();
+        EXPECT_EQ(step_after, c.after);
+    }
+    EXPECT_TRUE(core::running_jobs().empty());
+
+    const core::RunningJob running(core::JobKind::publish, QStringLiteral("测试平台"));
+    driver->get(server->base() + QStringLiteral("/steps"));
+    write_file(app->file(QStringLiteral("clip.mp4")), "视频字节");
+    page->upload_video(QStringLiteral("//input[@type=\"file\"]"), app->file(QStringLiteral("clip.mp4")));
+    EXPECT_EQ(step_shown(), std::make_pair(QStringLiteral("上传视频"), 0));
+    EXPECT_EQ(driver->execute_script(QStringLiteral("return document.getElementById('file').files[0].name")),
+              Json("clip.mp4"));
 }
 
 TEST_F(BaseDriverTest, OptionalStepLogsItsFailureAtDebugLevelAndGoesOn) {

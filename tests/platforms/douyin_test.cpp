@@ -7,8 +7,8 @@
 #include "browser/webdriver_error.h"
 #include "core/os.h"
 #include "sites/douyin_creator_site.h"
-#include "support/publisher_test.h"
 #include "support/qt_print.h"
+#include "support/publisher_test.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ TEST_F(DouYinTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThir
                            QStringLiteral("抖音开始发布视频：登录后发布"),
                            QStringLiteral("抖音发布视频成功：登录后发布")}));
     EXPECT_EQ(site.login_count(), 1);
-    const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+    const Json saved =
+        Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 30);
