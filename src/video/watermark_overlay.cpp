@@ -28,7 +28,7 @@ QStringList watermark_overlay(const QString& picture, const QString& image, cons
             .arg(bottom - top)
             .arg(left)
             .arg(top),
-        QStringLiteral("[wpatch]%1overlay=x=%2:y=%3:format=yuv444,format=yuv420p[wmarked]")
+        QStringLiteral("[wpatch]%1overlay=x=%2:y=%3:format=yuv444,scale=flags=area,format=yuv420p[wmarked]")
             .arg(image)
             .arg(x - left)
             .arg(y - top),

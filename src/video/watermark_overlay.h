@@ -10,7 +10,9 @@ namespace video {
 // The filter chains that lay an image flush in a corner of a yuv420p picture, from the labels `picture` and
 // `image` to the label `out`. Blending in 4:2:0 would mix the colour of the image's invisible pixels into its
 // edge (a light rim); blending the whole picture in 4:4:4 costs a conversion of every pixel. So only the
-// patch under the image, widened to whole chroma blocks, is blended in 4:4:4 and copied back.
+// patch under the image, widened to whole chroma blocks, is blended in 4:4:4 and copied back. Its colour is
+// brought back to 4:2:0 by plain averages of two by two pixels: the default smoother filter would spread the
+// mark's colour into the transparent pixels beside it and the picture's colour into the mark's edge.
 QStringList watermark_overlay(const QString& picture, const QString& image, const QString& out, QSize frame,
                               QSize mark, const std::pair<QString, QString>& corner);
 

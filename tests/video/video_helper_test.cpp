@@ -194,6 +194,19 @@ TEST_F(VideoHelperTest, WatermarkKeepsItsColourToItsEdges) {
     EXPECT_LT(green / pixels, 25);
     expect_rgb(frame.at(60, 10), {0, 0, 0}, 6, "beside the mark");
 
+    // An opaque red band in a mark of transparent white over blue: the picture keeps its own colour right up
+    // to the band, and the band keeps its own to its edge, with no rim on either side.
+    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=red:s=40x20,format=rgba,geq=r=255:g='if(between(X,12,27),0,255)'"
+                           ":b='if(between(X,12,27),0,255)':a='if(between(X,12,27),255,0)'"),
+            QStringLiteral("-frames:v"), QStringLiteral("1"), path("band.png")});
+    options.watermark_filepath = path("band.png");
+    const Frame band = frame_at(run("blue.mp4", options), 1.0);
+    for (int y : {4, 10, 15}) {
+        for (int x : {10, 11, 28, 29}) expect_rgb(band.at(x, y), {0, 0, 255}, 12, "beside the band");
+        for (int x : {12, 13, 26, 27}) expect_rgb(band.at(x, y), {255, 0, 0}, 12, "edge of the band");
+    }
+
     // An odd-sized mark in an odd place is laid whole, to its first and last row and column: white on black,
     // whose edges no colour subsampling blurs.
     ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
