@@ -22,6 +22,7 @@
 #include "widgets/account_group.h"
 #include "widgets/desktop.h"
 #include "widgets/down_load.h"
+#include "widgets/job_status_label.h"
 #include "widgets/video_handle_dialog.h"
 #include "widgets/video_publish_widget.h"
 
@@ -31,6 +32,8 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui_MainWindow>()) {
     setFixedSize(size());
     build_pages();
     connect_navigation();
+    // Between the pages and the console, so every fixed place of the form stays where it is.
+    (new JobStatusLabel(ui_->centralwidget))->setGeometry(130, 544, 1091, 22);
     build_tray();
     redirect_console();
     start_music_refresh();

@@ -29,7 +29,7 @@ constexpr int kLaunchAttempts = 3;
 constexpr auto kReadyLimit = std::chrono::seconds(20);
 constexpr auto kReadyInterval = std::chrono::milliseconds(20);
 constexpr int kGuardPollMs = 200;
-// After the kill, the guard gives the tree this long to be reaped before it gives up on stragglers.
+// After the kill, the guard gives the group this long to be reaped before it gives up on stragglers.
 constexpr unsigned kGuardReapSeconds = 5;
 
 // The kernel picks a port that is free now; chromedriver binds it a moment later, so a lost race is retried.
@@ -70,9 +70,11 @@ void close_from(unsigned first, unsigned last) {
 }
 
 // Starts chromedriver in a process group of its own and ends that group when the stop pipe closes (our
-// process closed it or died) or when chromedriver ends; then waits for every process of the tree, Chrome's
-// orphans included, since the guard adopts them.
+// process closed it or died) or when chromedriver ends; then waits until no process of the group is left,
+// Chrome's orphans included, since the guard adopts them.
 [[noreturn]] void run_guard(int stop_fd, char* const argv[]) {
+    // Out of the program's group, so a Ctrl-C or a kill of that group cannot end the guard before Chrome.
+    ::setpgid(0, 0);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -94,9 +96,11 @@ void close_from(unsigned first, unsigned last) {
     while (::poll(&stop, 1, kGuardPollMs) <= 0)
         if (::waitpid(driver, nullptr, WNOHANG) == driver) break;
     ::kill(-driver, SIGKILL);
+    // Orphans of the group are ours now; once none is left the profile is free. Helpers that Chrome started
+    // in groups of their own (its crash reporter) end by themselves and are left to the system.
     ::alarm(kGuardReapSeconds);
-    while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
-    }
+    while (::kill(-driver, 0) == 0)
+        if (::waitpid(-1, nullptr, 0) < 0 && errno == ECHILD) break;
     ::_exit(0);
 }
 

@@ -10,7 +10,7 @@ namespace browser {
 // A chromedriver on a free loopback port, ready for one new session, with the private profile folder its
 // Chrome is to use. chromedriver leads its own process group, and Chrome stays in it; a small guard process
 // forked from ours kills that group as soon as this object ends it or our process dies in any way (even by
-// SIGKILL), then waits for the whole tree to end. The profile is removed after that.
+// SIGKILL), then waits until the whole group has ended. The profile is removed after that.
 class ChromedriverProcess {
   public:
     // Throws WebDriverError when the program is missing or does not become ready.

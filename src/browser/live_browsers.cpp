@@ -75,7 +75,7 @@ std::vector<RemoteSession> LiveBrowsers::take_all_remote() {
 
 void end_browser(GuardedBrowser browser) {
     ::close(browser.stop_fd);
-    // The guard ends once every process of the tree is gone (at most a few seconds: it has an alarm).
+    // The guard ends once no process of the group is left (at most a few seconds: it has an alarm).
     wait_for_guard(browser.guard);
 }
 

@@ -121,6 +121,20 @@ QString WebDriver::page_source() {
     return QString::fromStdString(wire_->get(session("/source")).get<std::string>());
 }
 
+bool WebDriver::session_alive() {
+    try {
+        // Asking for the window handles touches nothing in the page and works while a dialog is open.
+        wire_->get(session("/window/handles"));
+        return true;
+    } catch (const InvalidSessionError&) {
+        return false;
+    } catch (const ConnectionError&) {
+        return false;
+    } catch (const WebDriverError&) {
+        return true;
+    }
+}
+
 void WebDriver::quit() {
     if (open_) {
         open_ = false;

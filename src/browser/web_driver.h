@@ -72,10 +72,14 @@ class WebDriver {
     QByteArray screenshot_png();
     QString page_source();
 
+    // False once the browser is gone: the session is unknown to its end, or the end cannot be reached.
+    bool session_alive();
+
     // Ends the browser and its chromedriver; errors on the way are dropped. Safe to call twice.
     void quit();
     // Leaves browser and chromedriver running for the operator after this object is gone; once the operator
-    // closes the browser, its chromedriver ends too. Nothing but destruction may follow.
+    // closes the browser, its chromedriver ends too. Nothing but destruction may follow. A remote browser
+    // cannot be left to the operator: it is quit with this object.
     void detach();
 
   private:

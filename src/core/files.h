@@ -19,5 +19,8 @@ QString date(const QString& format = QStringLiteral("%Y-%m-%d %H:%M:%S"),
              std::time_t unix_time = std::time(nullptr));
 // Title without the cleaning set's characters and without any Unicode white space.
 QString clear_title_character(const QString& title);
+// The first count characters (Unicode code points) of the text; a shorter text whole. Never splits a
+// surrogate pair.
+QString first_characters(const QString& text, qsizetype count);
 
 }  // namespace files

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/running_job.h"
 #include "gather_video_by_user_update.h"
 #include "link_downloader.h"
 
@@ -83,6 +84,7 @@ std::vector<int> DownloadService::start(std::vector<Task> tasks) {
 }
 
 void DownloadService::run(const Task& task) {
+    const core::RunningJob running(core::JobKind::download);
     emit task_changed(task.id, TaskState::Downloading, -1);
     bool saved = false;
     // A failure ends this task only; the rest of the pool goes on.

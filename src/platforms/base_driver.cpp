@@ -125,7 +125,9 @@ void BaseDriver::click_by_script(const QString& locator) {
 }
 
 void BaseDriver::upload_file(const QString& locator, const QString& path) {
-    driver.find_element(browser::By::XPath, locator).send_keys(QFileInfo(path).absoluteFilePath());
+    browser::WebElement input = driver.find_element(browser::By::XPath, locator);
+    // A remote browser gets its own copy of the file first; a local one reads the file where it is.
+    input.send_keys(driver.upload_path(QFileInfo(path).absoluteFilePath()));
 }
 
 QString BaseDriver::xpath_literal(const QString& text) {

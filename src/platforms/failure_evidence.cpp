@@ -26,6 +26,13 @@ QString write_file(const QString& path, const QByteArray& content) {
     return path;
 }
 
+// A login page may still hold the typed password: its fields are overwritten, attribute and value, before
+// anything of the page is kept.
+const QString kMaskPasswordsScript = QStringLiteral(
+    "document.querySelectorAll('input[type=password]').forEach(function (field) {"
+    "field.value = '********'; if (field.hasAttribute('value')) field.setAttribute('value', '********'); "
+    "});");
+
 template <typename Capture>
 QString capture_into(const QString& path, Capture capture) {
     try {
@@ -41,6 +48,12 @@ QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qi
     const QString stem = private_folder() + QLatin1Char('/') + tag + QLatin1Char('_') +
                          QString::number(account_id) + QLatin1Char('_') +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+    try {
+        driver.execute_script(kMaskPasswordsScript);
+    } catch (const std::exception& failure) {
+        return QStringLiteral("no screenshot or page source: password fields not masked (") +
+               QString::fromStdString(failure.what()) + QLatin1Char(')');
+    }
     const QString screenshot =
         capture_into(stem + QStringLiteral(".png"), [&] { return driver.screenshot_png(); });
     const QString source =

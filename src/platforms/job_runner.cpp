@@ -1,9 +1,11 @@
 #include "job_runner.h"
 
+#include "browser/webdriver_error.h"
 #include "browser/webdriver_factory.h"
 #include "core/console.h"
 #include "core/log.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 #include "failure_evidence.h"
 #include "platform_info.h"
 
@@ -18,20 +20,35 @@ struct ItemContext {
     BoundPublisher& publisher;
 };
 
-// A failed item is logged and reported; the next one starts on its own publish page.
-void publish_item(ItemContext& context, const VideoItem& item) {
+const QString kBrowserLost = QStringLiteral("发布中止：浏览器会话已断开，其余视频未发布");
+
+// The browser is gone (a remote end dropped it, or it died): no later step can succeed.
+bool session_lost(const std::exception& failure) {
+    return dynamic_cast<const browser::InvalidSessionError*>(&failure) ||
+           dynamic_cast<const browser::ConnectionError*>(&failure);
+}
+
+// A failed item is logged and reported; the next one starts on its own publish page. False when the browser
+// is gone, so that no later item is tried.
+bool publish_item(ItemContext& context, const VideoItem& item) {
     const QString& name = context.platform.display_name;
     try {
         print_console(name + QStringLiteral("开始发布视频：") + item.video_title);
+        core::job_step(QStringLiteral("发布视频：") + item.video_title);
         if (context.publisher.publish_video(item))
             print_console(name + QStringLiteral("发布视频成功：") + item.video_title);
+        return true;
     } catch (const std::exception& failure) {
+        // A remote end may report a dropped browser as some other error first; the browser itself tells.
+        const bool lost = session_lost(failure) || !context.driver.session_alive();
         const QString evidence =
-            save_failure_evidence(context.driver, context.platform.tag, context.account.id);
+            lost ? QStringLiteral("the browser is gone")
+                 : save_failure_evidence(context.driver, context.platform.tag, context.account.id);
         logger::warning_exception(failure,
                                   QStringLiteral("%1: item \"%2\" failed; %3")
                                       .arg(context.platform.publish_job_name(), item.video_title, evidence));
         print_console(name + QStringLiteral("发布视频失败：") + item.video_title);
+        return !lost;
     }
 }
 
@@ -39,18 +56,28 @@ void publish_item(ItemContext& context, const VideoItem& item) {
 
 bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
                      const std::vector<VideoItem>& items) {
-    std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
+    const core::RunningJob running(core::JobKind::publish, platform.display_name);
+    core::job_step(QStringLiteral("启动浏览器"));
+    std::unique_ptr<browser::WebDriver> driver =
+        browser::get_webdriver_instance(true, browser::BrowserUse::Publishing);
     if (!driver) return false;
     try {
         BoundPublisher publisher = platform.page.publisher(platform, *driver, account);
+        core::job_step(QStringLiteral("进入后台"));
         publisher.to_home();
         core::pause(3);
         ItemContext context{*driver, platform, account, publisher};
-        for (const VideoItem& item : items) publish_item(context, item);
+        for (const VideoItem& item : items) {
+            if (publish_item(context, item)) continue;
+            print_console(platform.display_name + kBrowserLost);
+            driver->quit();
+            return false;
+        }
     } catch (const std::exception& failure) {
         // No item is tried without a logged-in home page; the browser is quit all the same.
         logger::warning_exception(
             failure, platform.publish_job_name() + QStringLiteral(": no login, no item published"));
+        if (session_lost(failure)) print_console(platform.display_name + kBrowserLost);
         driver->quit();
         return false;
     }

@@ -9,8 +9,9 @@ namespace platforms {
 
 struct PlatformInfo;
 
-// Headless browser, to_home, then every item with its start, success or failure line; the browser is quit at
-// the end, also when to_home fails. False when no browser could be started or to_home failed.
+// Headless publishing browser (on the remote WebDriver end when one is set), to_home, then every item with its
+// start, success or failure line; a lost browser stops the job with one line. The browser is quit at the
+// end, also when to_home fails. False when no browser could be started, to_home failed or the browser was lost.
 bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
                      const std::vector<VideoItem>& items);
 // Visible browser and the platform's login; quit after a login, left open for the operator when it failed.

@@ -1,8 +1,19 @@
 #include "platform_catalogue.h"
 
+#include "bilibili.h"
 #include "core/error.h"
+#include "douyin.h"
+#include "eastday.h"
+#include "iqiyi.h"
 #include "job_runner.h"
+#include "kuaishou.h"
+#include "qqom.h"
+#include "qutoutiao.h"
+#include "sohu.h"
 #include "toutiao.h"
+#include "weibo.h"
+#include "xhs.h"
+#include "yidian.h"
 
 namespace platforms {
 
@@ -37,7 +48,14 @@ std::vector<PlatformInfo> rows() {
          .expiry_checked_before_publishing = true,
          .account_fields = {.category_catalogue = "iqiyi", .category_required = true, .own_work = true},
          .opener_line = "正在打开爱奇艺...",
-         .login_job_name = "iqiyi_login_auth"},
+         .login_job_name = "iqiyi_login_auth",
+         .page = bind_page<Iqiyi>({
+             .publish =
+                 [](Iqiyi& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item, account.catename, account.sub_catename);
+                 },
+             .login = [](Iqiyi& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "eastday",
          .display_name = "东方号",
          .form_word = "eastday",
@@ -47,7 +65,14 @@ std::vector<PlatformInfo> rows() {
          .account_fields = {.category_catalogue = "eastday",
                             .category_required = true,
                             .sub_category = SubCategory::Cascade},
-         .opener_line = "正在打开东方号..."},
+         .opener_line = "正在打开东方号...",
+         .page = bind_page<EastDay>({
+             .publish =
+                 [](EastDay& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item.video_path, item.video_title, item.video_desc,
+                                               item.image_path, account.catename, item.keys);
+                 },
+         })},
         {.tag = "yidian",
          .display_name = "一点号",
          .form_word = "yidian",
@@ -57,7 +82,14 @@ std::vector<PlatformInfo> rows() {
          .account_fields = {.category_catalogue = "yidian",
                             .category_required = true,
                             .sub_category = SubCategory::Stored},
-         .opener_line = "正在打开一点号..."},
+         .opener_line = "正在打开一点号...",
+         .page = bind_page<YiDian>({
+             .publish =
+                 [](YiDian& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item.video_path, item.video_title, item.image_path,
+                                               account.catename, item.keys);
+                 },
+         })},
         {.tag = "qq_om",
          .display_name = "企鹅号",
          .form_word = "qq_om",
@@ -71,7 +103,14 @@ std::vector<PlatformInfo> rows() {
                             .sub_category = SubCategory::Stored,
                             .own_work = true},
          .opener_line = "正在打开腾讯企鹅号...",
-         .login_job_name = "qqom_login_auth"},
+         .login_job_name = "qqom_login_auth",
+         .page = bind_page<QQOM>({
+             .publish =
+                 [](QQOM& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item, account.catename, account.sub_catename);
+                 },
+             .login = [](QQOM& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "bili",
          .display_name = "哔哩哔哩",
          .opener_line = "正在打开哔哩哔哩...",
@@ -85,7 +124,15 @@ std::vector<PlatformInfo> rows() {
          .login_days = 7,
          .expiry_checked_before_publishing = true,
          .opener_line = "正在打开哔哩哔哩...",
-         .login_job_name = "bilibili_login_auth"},
+         .login_job_name = "bilibili_login_auth",
+         .page = bind_page<Bilibili>({
+             .publish =
+                 [](Bilibili& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item.video_path, item.video_title, item.image_path,
+                                               account.catename, item.keys);
+                 },
+             .login = [](Bilibili& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "sohu",
          .display_name = "搜狐号",
          .form_word = "sohu",
@@ -98,7 +145,16 @@ std::vector<PlatformInfo> rows() {
                             .category_required = true,
                             .sub_category = SubCategory::Stored},
          .opener_line = "正在打开搜狐号...",
-         .login_job_name = "sohu_login_auth"},
+         .login_job_name = "sohu_login_auth",
+         .page = bind_page<Sohu>({
+             .publish =
+                 [](Sohu& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item.video_path, item.video_title, item.video_desc,
+                                               item.image_path, account.catename, account.sub_catename,
+                                               item.keys);
+                 },
+             .login = [](Sohu& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "qutoutiao",
          .display_name = "趣头条",
          .form_word = "qutoutiao",
@@ -108,7 +164,13 @@ std::vector<PlatformInfo> rows() {
          .account_fields = {.category_catalogue = "qutoutiao",
                             .category_required = true,
                             .sub_category = SubCategory::Stored},
-         .opener_line = "正在打开趣头条..."},
+         .opener_line = "正在打开趣头条...",
+         .page = bind_page<QuToutiao>({
+             .publish =
+                 [](QuToutiao& page, const AccountRecord& account, const VideoItem& item) {
+                     return page.publish_video(item, account.catename, account.sub_catename);
+                 },
+         })},
         {.tag = "weibo",
          .display_name = "新浪微博",
          .form_word = "weibo",
@@ -118,7 +180,14 @@ std::vector<PlatformInfo> rows() {
          .login_days = 1,
          .account_fields = {.topics = true},
          .opener_line = "正在打开新浪微博...",
-         .login_job_name = "weibo_login_auth"},
+         .login_job_name = "weibo_login_auth",
+         .page = bind_page<Weibo>({
+             .publish =
+                 [](Weibo& page, const AccountRecord&, const VideoItem& item) {
+                     return page.publish_video(item.video_title, item.video_title, item.video_path);
+                 },
+             .login = [](Weibo& page, const AccountRecord&) { page.password_login(); },
+         })},
         {.tag = "douyin",
          .display_name = "抖音",
          .form_word = "douyin",
@@ -128,7 +197,12 @@ std::vector<PlatformInfo> rows() {
          .login_days = 30,
          .expiry_checked_before_publishing = true,
          .opener_line = "正在打开抖音...",
-         .login_job_name = "douyin_login_auth"},
+         .login_job_name = "douyin_login_auth",
+         .page = bind_page<DouYin>({
+             .publish = [](DouYin& page, const AccountRecord&,
+                           const VideoItem& item) { return page.publish_video(item); },
+             .login = [](DouYin& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "kuaishou",
          .display_name = "快手",
          .form_word = "kuaishou",
@@ -139,7 +213,12 @@ std::vector<PlatformInfo> rows() {
          .expiry_checked_before_publishing = true,
          .account_fields = {.category_catalogue = "kuaishou"},
          .opener_line = "正在打开快手...",
-         .login_job_name = "kuaishou_login_auth"},
+         .login_job_name = "kuaishou_login_auth",
+         .page = bind_page<KuaiShou>({
+             .publish = [](KuaiShou& page, const AccountRecord& account,
+                           const VideoItem& item) { return page.publish_video(item, account.catename); },
+             .login = [](KuaiShou& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
         {.tag = "xhs",
          .display_name = "小红书",
          .form_word = "xhs",
@@ -148,7 +227,12 @@ std::vector<PlatformInfo> rows() {
          .login_kind = LoginKind::Manual,
          .login_days = 30,
          .opener_line = "正在打开小红书...",
-         .login_job_name = "xhs_login_auth"},
+         .login_job_name = "xhs_login_auth",
+         .page = bind_page<Xhs>({
+             .publish = [](Xhs& page, const AccountRecord&,
+                           const VideoItem& item) { return page.publish_video(item); },
+             .login = [](Xhs& page, const AccountRecord& account) { page.login_auth(account.id); },
+         })},
     };
 }
 

@@ -5,10 +5,30 @@
 
 #include "core/console.h"
 #include "core/db.h"
+#include "core/error.h"
+#include "core/log.h"
+#include "core/publishing_settings.h"
 #include "core/worker_pool.h"
 #include "platform_catalogue.h"
 
 namespace platforms {
+
+namespace {
+
+// With a Grid the operator may run more platforms at once; a broken setting falls back to the default.
+int publish_workers() {
+    try {
+        return core::PublishingSettings::load().publish_workers;
+    } catch (const core::Error& failure) {
+        logger::warning_exception(failure);
+        print_console(QStringLiteral("发布设置 publishing.json 有误，按同时发布%1个平台进行：")
+                          .arg(core::PublishingSettings::kDefaultWorkers) +
+                      QString::fromUtf8(failure.what()));
+        return core::PublishingSettings::kDefaultWorkers;
+    }
+}
+
+}  // namespace
 
 // What the pool's threads report through: the service may be gone before its last run ends.
 struct PublishingService::Link {
@@ -97,7 +117,7 @@ void PublishingService::publish(qint64 gid, const AccountMap& accounts, const st
                             link->report(entry.tag, published, --*remaining == 0);
                         }});
     }
-    core::WorkerPool::start(std::move(jobs));
+    core::WorkerPool::start(std::move(jobs), publish_workers());
     print_console(QStringLiteral("开始发布任务。。。"));
 }
 

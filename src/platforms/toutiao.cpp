@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -40,6 +41,7 @@ void Toutiao::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"));
+    core::job_wait(QStringLiteral("等待手动登录"), kLoginWait);
     find_element_by_xpath(kLoginMarker, kLoginWait);
     save_cookies(cookie_filepath);
     db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
@@ -52,16 +54,22 @@ bool Toutiao::publish_video(const VideoItem& item) {
     core::pause(5);
     optional_step(QStringLiteral("dismissing the upload form's dialog"), [this] { driver.dismiss_alert(); });
     core::pause(1);
+    core::job_step(QStringLiteral("上传视频"));
     upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    core::job_wait(QStringLiteral("等待上传完成"), kUploadWait);
     find_element_by_xpath(QStringLiteral("//span[contains(text(), \"上传成功\")]"), kUploadWait);
+    core::job_step(QStringLiteral("填写标题和简介"));
     fill_texts(item);
+    core::job_step(QStringLiteral("上传封面"));
     choose_cover(item);
     confirm_cover();
     core::pause(3);
     driver.execute_script(QStringLiteral("window.scrollTo(0,500)"));
     core::pause(5);
+    core::job_step(QStringLiteral("选择原创或转载"));
     choose_original(item);
     core::pause(3);
+    core::job_step(QStringLiteral("提交发布"));
     submit();
     return true;
 }

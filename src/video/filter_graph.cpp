@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "tool_run.h"
+#include "watermark_overlay.h"
 
 namespace video {
 
@@ -36,14 +37,6 @@ QString atempo_chain(double speed) {
     return steps.join(QLatin1Char(','));
 }
 
-QString overlay_filter(const std::pair<QString, QString>& pos) {
-    const QString x =
-        pos.first == QLatin1String("right") ? QStringLiteral("main_w-overlay_w") : QStringLiteral("0");
-    const QString y =
-        pos.second == QLatin1String("bottom") ? QStringLiteral("main_h-overlay_h") : QStringLiteral("0");
-    return QStringLiteral("overlay=x=%1:y=%2").arg(x, y);
-}
-
 QString chain(const QString& inputs, const QStringList& filters, const QString& output) {
     return inputs + (filters.isEmpty() ? QStringLiteral("null") : filters.join(QLatin1Char(','))) + output;
 }
@@ -66,6 +59,7 @@ class GraphBuilder {
     void plan_cut();
     void plan_canvas();
     QStringList retime() const;
+    QStringList colour() const;
     Segment main_segment();
     QString main_video();
     QString main_audio();
@@ -101,8 +95,11 @@ GraphBuilder::GraphBuilder(const ChainInputs& inputs)
         QStringLiteral("aformat=sample_fmts=fltp:sample_rates=%1:channel_layouts=stereo").arg(sample_rate_);
 }
 
+// One decoding thread per clip: x264 keeps both cores busy and the processing page runs three jobs at
+// once, so decoding threads only add their own overhead.
 int GraphBuilder::add_input(const QString& path) {
-    input_arguments_ << QStringLiteral("-i") << local_file_url(path);
+    input_arguments_ << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-i")
+                     << local_file_url(path);
     inputs_ << path;
     return input_count_++;
 }
@@ -154,10 +151,32 @@ void GraphBuilder::plan_canvas() {
                      (in_.tailer && in_.tailer->info.has_audio());
 }
 
+// A faster clip drops frames as early as possible so that no later step works on them; a slower one only
+// stretches its timestamps, and the output's frame rate repeats frames at the encoder, after every step.
 QStringList GraphBuilder::retime() const {
     QStringList filters;
     if (opt_.speed != 1.0) filters << QStringLiteral("setpts=PTS/") + num(opt_.speed);
-    filters << QStringLiteral("fps=") + src_.fps;
+    if (opt_.speed > 1.0) filters << QStringLiteral("fps=") + src_.fps;
+    return filters;
+}
+
+// The colour steps work on packed BGR: the converter reaches it (and a shrink with it) by its fast paths,
+// where packed RGB would take the slow general one. The way back rounds accurately: its fast path tints
+// grey by one step.
+QStringList GraphBuilder::colour() const {
+    QStringList filters;
+    if (opt_.light == 1.0 && !opt_.black) return filters;
+    filters << QStringLiteral("format=bgr24");
+    if (opt_.light != 1.0) {
+        const QString capped = QStringLiteral("'min(val*%1,maxval)'").arg(num(opt_.light));
+        filters << QStringLiteral("lutrgb=r=%1:g=%1:b=%1").arg(capped);
+    }
+    if (opt_.black) {
+        const QString third = num(1.0 / 3.0);
+        filters << QStringLiteral("colorchannelmixer=rr=%1:rg=%1:rb=%1:gr=%1:gg=%1:gb=%1:br=%1:bg=%1:bb=%1")
+                       .arg(third);
+    }
+    filters << QStringLiteral("scale=flags=bicubic+accurate_rnd");
     return filters;
 }
 
@@ -176,41 +195,39 @@ QString GraphBuilder::main_video() {
                 << QStringLiteral("setpts=PTS-STARTPTS");
     }
     if (opt_.mirrorx) filters << QStringLiteral("hflip");
+    // Speed only drops or repeats whole frames and moves timestamps, and a still image over the whole
+    // length looks the same on every frame, so retiming goes before the watermark and the colour steps.
+    filters << retime();
     QString inputs = QStringLiteral("[0:%1]").arg(src_.video_index);
     if (!in_.watermark_path.isEmpty()) {
         const int image = add_image_input(in_.watermark_path);
-        graph_ << chain(inputs, filters, QStringLiteral("[vcut]"));
-        inputs = QStringLiteral("[vcut][%1:v:0]").arg(image);
-        filters = {overlay_filter(in_.watermark_pos)};
+        graph_ << chain(inputs, filters, QStringLiteral("[vcut]"))
+               << watermark_overlay(QStringLiteral("[vcut]"), QStringLiteral("[%1:v:0]").arg(image),
+                                    QStringLiteral("[vmarked]"), QSize(width_, height_), in_.watermark_size,
+                                    in_.watermark_pos);
+        inputs = QStringLiteral("[vmarked]");
+        filters.clear();
     }
-    // Speed and frame rate only drop or repeat whole frames and the colour steps work pixel by pixel, so
-    // retiming before colouring gives the same picture with fewer frames to colour; a shrink goes first
-    // too, which changes no more than rounding.
-    const bool retime_first = opt_.speed >= 1.0;
-    if (retime_first) filters << retime();
+    // The colour steps work pixel by pixel, so a shrink before them changes no more than rounding and
+    // leaves fewer pixels to colour; a growth comes after them for the same reason.
     const bool resize = composing() && common_height_ != height_;
     const QString scale =
         resize ? QStringLiteral("scale=%1:%2").arg(scaled_width(width_, height_)).arg(common_height_)
                : QString();
     const bool shrink = resize && common_height_ < height_;
     if (shrink) filters << scale;
-    if (opt_.light != 1.0) {
-        const QString capped = QStringLiteral("'min(val*%1,maxval)'").arg(num(opt_.light));
-        filters << QStringLiteral("lutrgb=r=%1:g=%1:b=%1").arg(capped);
-    }
-    if (opt_.black) {
-        const QString third = num(1.0 / 3.0);
-        filters << QStringLiteral("colorchannelmixer=rr=%1:rg=%1:rb=%1:gr=%1:gg=%1:gb=%1:br=%1:bg=%1:bb=%1")
-                       .arg(third);
-    }
-    if (resize && !shrink) filters << scale;
-    if (!retime_first) filters << retime();
+    filters << colour();
     filters << QStringLiteral("format=yuv420p");
+    if (resize && !shrink) filters << scale;
     if (composing()) {
-        const int x = (canvas_width_ - scaled_width(width_, height_)) / 2;
-        filters
-            << QStringLiteral("pad=%1:%2:%3:0:black").arg(canvas_width_).arg(common_height_).arg(x - x % 2)
-            << QStringLiteral("setsar=1");
+        const int width = scaled_width(width_, height_);
+        const int x = (canvas_width_ - width) / 2;
+        if (width != canvas_width_)
+            filters << QStringLiteral("pad=%1:%2:%3:0:black")
+                           .arg(canvas_width_)
+                           .arg(common_height_)
+                           .arg(x - x % 2);
+        filters << QStringLiteral("setsar=1");
     }
     graph_ << chain(inputs, filters, QStringLiteral("[vmain]"));
     return QStringLiteral("[vmain]");
@@ -263,17 +280,14 @@ Segment GraphBuilder::clip_segment(const ClipInput& clip, const QString& name) {
     const int width = scaled_width(clip.info.width, clip.info.height);
     const int x = (canvas_width_ - width) / 2;
     Segment segment{QStringLiteral("[v%1]").arg(name), {}};
-    graph_
-        << QStringLiteral(
-               "[%1:%2]setpts=PTS-STARTPTS,fps=%3,scale=%4:%5,format=yuv420p,pad=%6:%5:%7:0:black,setsar=1%8")
-               .arg(index)
-               .arg(clip.info.video_index)
-               .arg(src_.fps)
-               .arg(width)
-               .arg(common_height_)
-               .arg(canvas_width_)
-               .arg(x - x % 2)
-               .arg(segment.video);
+    QStringList filters{QStringLiteral("setpts=PTS-STARTPTS"), QStringLiteral("fps=") + src_.fps,
+                        QStringLiteral("scale=%1:%2").arg(width).arg(common_height_),
+                        QStringLiteral("format=yuv420p")};
+    if (width != canvas_width_)
+        filters
+            << QStringLiteral("pad=%1:%2:%3:0:black").arg(canvas_width_).arg(common_height_).arg(x - x % 2);
+    filters << QStringLiteral("setsar=1");
+    graph_ << chain(QStringLiteral("[%1:%2]").arg(index).arg(clip.info.video_index), filters, segment.video);
     if (!compose_audio_) return segment;
     if (clip.info.has_audio()) {
         segment.audio = QStringLiteral("[a%1]").arg(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,6 +21,7 @@ struct ChainInputs {
     ClipInput source;
     VideoOptions options;
     QString watermark_path;
+    QSize watermark_size;
     std::pair<QString, QString> watermark_pos{QStringLiteral("left"), QStringLiteral("top")};
     QString bgm_path;
     std::optional<ClipInput> header;

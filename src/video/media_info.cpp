@@ -65,15 +65,31 @@ MediaInfo parse_probe(const nlohmann::json& probe) {
     return info;
 }
 
+namespace {
+
+MediaInfo probe(const QString& path, const QStringList& input_options) {
+    const QByteArray output = run_tool(
+        QStringLiteral("ffprobe"),
+        QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                    QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams")}
+            << input_options << local_file_url(path));
+    const nlohmann::json facts = nlohmann::json::parse(output.toStdString(), nullptr, false);
+    if (facts.is_discarded()) throw core::Error("ffprobe gave no readable facts for " + path.toStdString());
+    return parse_probe(facts);
+}
+
+}  // namespace
+
 MediaInfo probe_media(const QString& path) {
-    const QByteArray output =
-        run_tool(QStringLiteral("ffprobe"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                  QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                  local_file_url(path)});
-    const nlohmann::json probe = nlohmann::json::parse(output.toStdString(), nullptr, false);
-    if (probe.is_discarded()) throw core::Error("ffprobe gave no readable facts for " + path.toStdString());
-    return parse_probe(probe);
+    return probe(path, {});
+}
+
+// Read as the chain reads it: one picture, never a numbered sequence.
+MediaInfo probe_image(const QString& path) {
+    const MediaInfo info = probe(path, {QStringLiteral("-f"), QStringLiteral("image2pipe")});
+    if (!info.has_video() || info.width <= 0 || info.height <= 0)
+        throw core::Error("no picture in " + path.toStdString());
+    return info;
 }
 
 }  // namespace video

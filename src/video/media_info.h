@@ -24,5 +24,7 @@ struct MediaInfo {
 MediaInfo parse_probe(const nlohmann::json& probe);
 // Runs ffprobe on the file; a file it cannot read throws core::Error.
 MediaInfo probe_media(const QString& path);
+// The size of a still image (PNG, JPEG); a file that holds none throws core::Error.
+MediaInfo probe_image(const QString& path);
 
 }  // namespace video

@@ -5,15 +5,17 @@
 #include <QThread>
 #include <memory>
 
+#include "core/background_job.h"
 #include "core/console.h"
 #include "core/db.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/worker_pool.h"
 #include "frame_capture.h"
 #include "music_file.h"
 #include "output_names.h"
-#include "transcoding_batch.h"
+#include "transcoding_job.h"
 
 namespace video {
 
@@ -27,16 +29,10 @@ QString made_folder(const QString& path) {
 }
 
 // Runs `work` on a plain thread of its own, then `done` on the receiver's thread unless the receiver is gone.
-void run_detached(QObject* receiver, std::function<void()> work, std::function<void()> done) {
-    QThread* thread = QThread::create([work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& error) {
-            logger::warning_exception(error);
-        } catch (...) {
-            logger::warning(QStringLiteral("a preview thread ended with an unknown error"));
-        }
-    });
+// What escapes `work` is told in the console as "<what>失败：<why>".
+void run_then_deliver(const QString& what, QObject* receiver, std::function<void()> work,
+                      std::function<void()> done) {
+    QThread* thread = QThread::create([what, work = std::move(work)] { core::run_guarded(what, work); });
     QObject::connect(thread, &QThread::finished, receiver, std::move(done));
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
@@ -83,36 +79,33 @@ void ProcessingService::start_batch(const std::vector<ProcessingRecord*>& rows,
     QStringList titles;
     for (const ProcessingRecord* record : rows) titles << files::clear_title_character(record->title);
     const QStringList outputs = batch_output_paths(output_dir_, titles);
-    std::vector<TranscodingJob> jobs;
+    std::vector<core::PoolJob> jobs;
     for (size_t i = 0; i < rows.size(); ++i) {
         ProcessingRecord& record = *rows[i];
         record.options.watermark_filepath = values.watermark_filepath;
         record.options.watermark_position = values.watermark_position;
         record.options.header_filepath = values.header_filepath;
         record.options.tailer_filepath = values.tailer_filepath;
-        jobs.push_back({record.title, record.filepath, record.options, outputs[int(i)], record.progress});
+        record.progress->process_num = 0;
+        record.progress->state = RunState::idle;
+        TranscodingJob job{record.title, record.filepath, record.options, outputs[int(i)], record.progress};
+        jobs.push_back({QStringLiteral("转码视频“%1”").arg(record.title), [job] { transcoding_video(job); }});
     }
-    TranscodingBatch::start(std::move(jobs));
+    core::WorkerPool::start(std::move(jobs));
 }
 
 void ProcessingService::preview_music(qint64 music_id) {
     if (music_id == 0) return;
+    const std::optional<MusicRecord> record = db::db_music_find(music_id);
+    const QString name = record ? record->music_name : QString::number(music_id);
     auto ready = std::make_shared<QString>();
-    run_detached(
-        this,
-        [music_id, ready] {
+    run_then_deliver(
+        QStringLiteral("下载音乐“%1”").arg(name), this,
+        [music_id, name, ready] {
             const QString path = music_file_path(music_id);
             if (!QFileInfo(path).isFile()) {
-                const std::optional<MusicRecord> record = db::db_music_find(music_id);
-                const QString name = record ? record->music_name : QString::number(music_id);
                 print_console(QStringLiteral("下载音乐：") + name);
-                try {
-                    ensure_music_file(music_id, path);
-                } catch (const std::exception& error) {
-                    print_console(
-                        QStringLiteral("下载音乐失败：%1：%2").arg(name, QString::fromUtf8(error.what())));
-                    throw;
-                }
+                ensure_music_file(music_id, path);
                 print_console(QStringLiteral("下载成功：") + name);
             }
             *ready = path;
@@ -125,14 +118,17 @@ void ProcessingService::preview_music(qint64 music_id) {
 void ProcessingService::capture_frame(const QString& title, const QString& video, QObject* receiver,
                                       std::function<void(const StillFrame&)> done) const {
     auto frame = std::make_shared<StillFrame>();
+    // Made again if removed since; a folder that cannot be made shows as a frame that cannot be saved.
+    QDir().mkpath(temp_dir_);
     frame->path = QStringLiteral("%1/%2_%3.jpg").arg(temp_dir_, title).arg(int(kFrameSeconds));
-    run_detached(
-        receiver,
+    run_then_deliver(
+        QStringLiteral("读取视频画面“%1”").arg(title), receiver,
         [frame, video] {
             try {
                 frame->size = save_frame(video, frame->path, kFrameSeconds);
             } catch (const std::exception& error) {
-                frame->error = QString::fromUtf8(error.what());
+                // Told in the dialog, where the frame would have been.
+                frame->error = QString::fromUtf8(error.what()).section(QLatin1Char('\n'), 0, 0);
                 logger::warning_exception(error, QStringLiteral("still frame of ") + video);
             }
         },

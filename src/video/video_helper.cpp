@@ -16,7 +16,7 @@ namespace {
 // Progress comes twice a second while frames flow; a long silence is a hung encoder.
 constexpr std::chrono::minutes kEncoderStall{2};
 // Durations rounded to whole frames, once per part joined, may miss the planned count by this much.
-constexpr qint64 kFramesRoundedAway = 3;
+constexpr qint64 kFramesRoundedAway = 2;
 
 bool usable_file(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -90,6 +90,8 @@ EncodeJob VideoHelper::plan(const VideoOptions& video_info, const QString& dst_v
     inputs.options = video_info;
     if (usable_file(video_info.watermark_filepath)) {
         inputs.watermark_path = video_info.watermark_filepath;
+        const MediaInfo mark = probe_image(video_info.watermark_filepath);
+        inputs.watermark_size = QSize(mark.width, mark.height);
         inputs.watermark_pos = get_pos(video_info.watermark_position);
     }
     if (usable_file(bgm_filepath_)) inputs.bgm_path = bgm_filepath_;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "browser/chrome_profile.h"
@@ -24,6 +26,7 @@
 #include "core/first_start.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/running_job.h"
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
 #include "support/child_mode.h"
@@ -116,6 +119,40 @@ TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
     ui->stackedWidget->setCurrentIndex(3);
     EXPECT_EQ(current_buttons(), QStringList{"button_setting_account"});
     EXPECT_EQ(ui->button_video_publish->grab().toImage(), publish_plain);
+}
+
+TEST(MainWindow, StatusLineShowsRunningJobsAndEachPublishStep) {
+    StartedApp app;
+    MainWindow window;
+    auto* status = window.findChild<QLabel*>(QStringLiteral("label_job_status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->geometry().intersects(window.form()->textEdit_console->geometry()));
+    EXPECT_FALSE(status->geometry().intersects(window.form()->stackedWidget->geometry()));
+    const QString idle = QStringLiteral("正在运行：发布 0 · 下载 0 · 处理 0");
+    EXPECT_EQ(status->text(), idle);
+    // The line is read once a second, and a waiting step counts its seconds meanwhile.
+    auto shows = [&](const QString& pattern) {
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+        return test_support::wait_until([&] { return whole.match(status->text()).hasMatch(); }, 3000);
+    };
+    {
+        std::optional<core::RunningJob> download(std::in_place, core::JobKind::download);
+        const core::RunningJob publish(core::JobKind::publish, QStringLiteral("今日头条"));
+        core::job_step(QStringLiteral("上传视频"));
+        EXPECT_TRUE(shows(QStringLiteral("正在运行：发布 1 · 下载 1 · 处理 0　　今日头条：上传视频")))
+            << status->text().toStdString();
+        core::job_wait(QStringLiteral("等待上传完成"), 300);
+        EXPECT_TRUE(
+            shows(QStringLiteral("正在运行：发布 1 · 下载 1 · 处理 0　　今日头条：等待上传完成 \\d+/300 s")))
+            << status->text().toStdString();
+        download.reset();
+        EXPECT_TRUE(
+            shows(QStringLiteral("正在运行：发布 1 · 下载 0 · 处理 0　　今日头条：等待上传完成 \\d+/300 s")))
+            << status->text().toStdString();
+    }
+    EXPECT_TRUE(shows(idle)) << status->text().toStdString();
+    EXPECT_FALSE(pane_text(window).contains(QStringLiteral("今日头条")))
+        << "the console keeps only its own lines";
 }
 
 TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {

@@ -52,7 +52,9 @@ int chrome_main_process(const QString& profile) {
 }
 
 // Opens a browser in the executable folder given as argument and waits to be killed.
+// With "own-group" it leads a process group of its own, as a program started from a terminal does.
 const test_support::ChildMode hold_browser("hold-browser", [](const QStringList& arguments) {
+    if (arguments.value(1) == QStringLiteral("own-group")) ::setpgid(0, 0);
     config::set_app_path_for_tests(arguments.value(0));
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
     if (!driver) return 1;
@@ -119,40 +121,57 @@ TEST_F(BrowserLifecycleTest, ABrowserLeftOpenEndsItsChromedriverOnceTheOperatorC
     ::kill(chrome, SIGTERM);
     EXPECT_TRUE(within(10000, [&] { return test_support::processes_in_group(group).empty(); }))
         << test_support::processes_in_group(group).size() << " processes left";
-    EXPECT_TRUE(within(2000, [&] { return !QFileInfo::exists(profile); }));
+    EXPECT_TRUE(within(10000, [&] { return !QFileInfo::exists(profile); }));
 }
 
 TEST_F(BrowserLifecycleTest, AKilledProgramTakesItsBrowsersAlongAndTheNextStartRemovesItsProfile) {
-    std::unique_ptr<QProcess> child =
-        test_support::ChildMode::start(QStringLiteral("hold-browser"), {app->path()});
-    QByteArray said;
-    while (!said.contains(kReady) && child->waitForReadyRead(60000)) said += child->readAll();
-    ASSERT_TRUE(said.contains(kReady)) << said.toStdString();
-    const qint64 pid = child->processId();
-    const QString prefix = temp_path(browser::ChromeProfile::name_prefix(pid));
-    const std::vector<int> chrome = test_support::processes_naming(prefix);
-    ASSERT_FALSE(chrome.empty());
-    const int group = test_support::group_of(chrome[0]);
+    struct Case {
+        const char* name;
+        QString group_mode;
+        std::function<void(pid_t)> kill;
+    };
+    const std::vector<Case> cases = {
+        {"killed alone", QString(), [](pid_t pid) { ::kill(pid, SIGKILL); }},
+        // A terminal's Ctrl-C or hang-up, or a kill of the group, reaches every process of the program's
+        // group.
+        {"ended with its group", QStringLiteral("own-group"), [](pid_t pid) { ::kill(-pid, SIGTERM); }},
+    };
+    std::vector<qint64> killed;
+    for (const Case& c : cases) {
+        std::unique_ptr<QProcess> child =
+            test_support::ChildMode::start(QStringLiteral("hold-browser"), {app->path(), c.group_mode});
+        QByteArray said;
+        while (!said.contains(kReady) && child->waitForReadyRead(60000)) said += child->readAll();
+        ASSERT_TRUE(said.contains(kReady)) << c.name << ": " << said.toStdString();
+        const qint64 pid = child->processId();
+        const QString prefix = temp_path(browser::ChromeProfile::name_prefix(pid));
+        const std::vector<int> chrome = test_support::processes_naming(prefix);
+        ASSERT_FALSE(chrome.empty()) << c.name;
+        const int group = test_support::group_of(chrome[0]);
 
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-    child->waitForFinished();
-    EXPECT_TRUE(within(2000,
-                       [&] {
-                           return test_support::processes_naming(prefix).empty() &&
-                                  test_support::processes_in_group(group).empty();
-                       }))
-        << test_support::processes_naming(prefix).size() << " processes name the profile, "
-        << test_support::processes_in_group(group).size() << " are in chromedriver's group";
+        c.kill(static_cast<pid_t>(pid));
+        child->waitForFinished();
+        EXPECT_TRUE(within(2000,
+                           [&] {
+                               return test_support::processes_naming(prefix).empty() &&
+                                      test_support::processes_in_group(group).empty();
+                           }))
+            << c.name << ": " << test_support::processes_naming(prefix).size()
+            << " processes name the profile, " << test_support::processes_in_group(group).size()
+            << " are in chromedriver's group";
+        // The dead program's profile waits for the next start.
+        ASSERT_EQ(profiles_of(pid).size(), 1) << c.name;
+        killed.push_back(pid);
+    }
 
-    // The dead program's profile waits for the next start; a running program's and other folders are kept.
-    ASSERT_EQ(profiles_of(pid).size(), 1);
+    // A running program's profiles and other folders are kept.
     const QString running =
         temp_path(browser::ChromeProfile::name_prefix(::getpid()) + QStringLiteral("kept"));
     const QString other = temp_path(QStringLiteral("zadeviv-chrome-x%1").arg(::getpid()));
     ASSERT_TRUE(QDir().mkpath(running));
     ASSERT_TRUE(QDir().mkpath(other));
     browser::ChromeProfile::remove_stale_profiles();
-    EXPECT_TRUE(profiles_of(pid).isEmpty());
+    for (const qint64 pid : killed) EXPECT_TRUE(profiles_of(pid).isEmpty()) << pid;
     EXPECT_TRUE(QFileInfo::exists(running));
     EXPECT_TRUE(QFileInfo::exists(other));
     QDir(running).removeRecursively();

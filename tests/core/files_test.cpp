@@ -92,4 +92,25 @@ TEST(ClearTitleTest, RemovesTheCleaningSetAndEveryWhiteSpace) {
         EXPECT_EQ(files::clear_title_character(c.title), c.expected) << c.title.toStdString();
 }
 
+TEST(FirstCharactersTest, CountsCodePointsAndNeverSplitsOne) {
+    struct Case {
+        QString text;
+        qsizetype count;
+        QString expected;
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");  // U+1F3AC, two UTF-16 units
+    const Case cases[] = {
+        {QStringLiteral("abc"), 28, QStringLiteral("abc")},
+        {QStringLiteral("abcd"), 3, QStringLiteral("abc")},
+        // Three bytes each in UTF-8: a byte count would keep one and a half.
+        {QStringLiteral("一二三四五"), 3, QStringLiteral("一二三")},
+        {emoji + emoji + QStringLiteral("x"), 2, emoji + emoji},
+        {QStringLiteral("a") + emoji + QStringLiteral("b"), 2, QStringLiteral("a") + emoji},
+        {QString(), 28, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(files::first_characters(c.text, c.count), c.expected)
+            << c.text.toStdString() << " " << c.count;
+}
+
 }  // namespace

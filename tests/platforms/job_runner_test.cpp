@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 #include "platforms/base_driver.h"
 #include "platforms/platform_info.h"
 #include "support/accounts.h"
@@ -30,8 +31,16 @@ struct Script {
     bool home_fails = false;
     bool login_fails = false;
     QStringList calls;
+    // The running jobs as the status line reads them, seen from inside the page.
+    QStringList seen_jobs;
 };
 Script script;
+
+void see_jobs() {
+    QStringList jobs;
+    for (const core::JobView& job : core::running_jobs()) jobs << job.label + QStringLiteral("：") + job.step;
+    script.seen_jobs << jobs.join(QStringLiteral(", "));
+}
 
 const QString kHome = QStringLiteral("data:text/html,home");
 
@@ -45,6 +54,7 @@ class FakePage : public platforms::BaseDriver {
     }
     void to_home() {
         script.calls << QStringLiteral("to_home");
+        see_jobs();
         driver.get(kHome);
         if (script.home_fails) throw core::Error("the home page never showed the login");
     }
@@ -55,6 +65,7 @@ class FakePage : public platforms::BaseDriver {
     }
     bool publish_video(const VideoItem& item) {
         script.calls << QStringLiteral("publish ") + item.video_title;
+        see_jobs();
         if (item.video_title.startsWith(QStringLiteral("失败"))) {
             driver.get(QStringLiteral("data:text/html;charset=utf-8,<p>上传失败</p>"));
             throw core::Error("the upload was refused");
@@ -128,6 +139,11 @@ TEST_F(JobRunnerTest, PublishJobReportsEveryItemKeepsGoingAfterAFailureAndQuitsI
     EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home", "publish 第一条", "publish 失败的一条",
                                          "publish 未完成的一条", "publish 最后一条"}));
     EXPECT_EQ(test_support::chromedriver_children(), 0);
+    EXPECT_EQ(
+        script.seen_jobs,
+        QStringList({"测试平台：进入后台", "测试平台：发布视频：第一条", "测试平台：发布视频：失败的一条",
+                     "测试平台：发布视频：未完成的一条", "测试平台：发布视频：最后一条"}));
+    EXPECT_TRUE(core::running_jobs().empty()) << "the job leaves the status line when it ends";
 
     // The failure is logged with its stack and what the page showed at that moment.
     const QString logged = log();
@@ -170,6 +186,7 @@ TEST_F(JobRunnerTest, PublishJobWithoutAHomePageTriesNoItemAndQuitsItsBrowser) {
         EXPECT_TRUE(lines.isEmpty()) << c.name;
         EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home"})) << c.name;
         EXPECT_EQ(test_support::chromedriver_children(), 0) << c.name;
+        EXPECT_TRUE(core::running_jobs().empty()) << c.name;
     }
     EXPECT_TRUE(log().contains(QStringLiteral("publish_fake_video: no login, no item published")));
 }

@@ -35,6 +35,18 @@ window.standIn = {
               function () { setTimeout(ask, 50); });
     }
     ask();
+  },
+  whenPrompted: function (done) {
+    var timer = setInterval(function () {
+      if (!document.getElementById('xr_message_container')) return;
+      clearInterval(timer);
+      done();
+    }, 50);
+  },
+  mirrorValues: function () {
+    document.addEventListener('input', function (event) {
+      if (event.target.tagName === 'INPUT') event.target.setAttribute('value', event.target.value);
+    }, true);
   }
 };
 )JS";
@@ -56,6 +68,10 @@ void StandInSite::page(const std::string& path, Render render) {
     });
 }
 
+void StandInSite::require_login(const std::string& path, const std::string& login_address) {
+    login_gates_[path] = login_address;
+}
+
 void StandInSite::start() {
     server_.start();
 }
@@ -68,6 +84,17 @@ void StandInSite::set_accept_login(bool accept) {
 void StandInSite::refuse_upload_of(const std::string& file_name) {
     std::lock_guard guard(lock_);
     refused_.insert(file_name);
+}
+
+void StandInSite::set_credentials(const std::string& username, const std::string& password) {
+    std::lock_guard guard(lock_);
+    username_ = username;
+    password_ = password;
+}
+
+std::vector<std::string> StandInSite::posted_usernames() const {
+    std::lock_guard guard(lock_);
+    return posted_usernames_;
 }
 
 bool StandInSite::logged_in(const httplib::Request& request) const {
@@ -103,8 +130,27 @@ bool StandInSite::wait_for_submissions(size_t count, std::chrono::milliseconds l
     return true;
 }
 
+nlohmann::json StandInSite::submission(size_t count) const {
+    wait_for_submissions(count);
+    const std::vector<nlohmann::json> all = submissions();
+    return all.empty() ? nlohmann::json() : all.back();
+}
+
+std::string StandInSite::html(const std::string& body) {
+    return R"(<!doctype html><html><head><meta charset="utf-8"><script src="/jquery.min.js"></script>)"
+           R"(<script src="/stand-in.js"></script></head><body>)" +
+           body + "</body></html>";
+}
+
 void StandInSite::add_common_routes() {
     httplib::Server& http = server_.server();
+    http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        auto gate = login_gates_.find(request.path);
+        if (gate == login_gates_.end() || logged_in(request))
+            return httplib::Server::HandlerResponse::Unhandled;
+        response.set_redirect(gate->second);
+        return httplib::Server::HandlerResponse::Handled;
+    });
     const std::string jquery = read_whole(QStringLiteral("/usr/share/javascript/jquery/jquery.min.js"));
     http.Get("/jquery.min.js", [jquery](const httplib::Request&, httplib::Response& response) {
         response.set_content(jquery, "application/javascript");
@@ -137,6 +183,16 @@ void StandInSite::add_common_routes() {
             response.set_header("Set-Cookie", "sid=" + session_token_ + "; Path=/; HttpOnly; SameSite=Lax");
         }
         response.set_content(accept_login_ ? R"({"ok": true})" : R"({"ok": false})", "application/json");
+    });
+    http.Post("/api/password-login", [this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard guard(lock_);
+        const std::string username = request.get_param_value("username");
+        posted_usernames_.push_back(username);
+        if (!username_.empty() && username == username_ && request.get_param_value("password") == password_) {
+            ++login_count_;
+            response.set_header("Set-Cookie", "sid=" + session_token_ + "; Path=/; HttpOnly; SameSite=Lax");
+        }
+        response.set_redirect(request.get_param_value("next"));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -30,6 +31,10 @@ struct Upload {
 //                                  browser's mark
 //   standIn.submit(fields)      -> posts the fields as JSON; recorded as one submission
 //   standIn.awaitLogin(done)    -> once the program's banner shows, asks to log in until the site agrees
+//   standIn.whenPrompted(done)  -> calls done once the program's banner shows
+//   standIn.mirrorValues()      -> keeps every input's value attribute equal to what was typed, as some page
+//                                  frameworks do, so typed text shows in the page source
+// A password login form posts username, password and next (where to go afterwards) to /api/password-login.
 class StandInSite {
   public:
     using Render = std::function<std::string(const httplib::Request&)>;
@@ -39,11 +44,18 @@ class StandInSite {
 
     // An HTML page at the path (register before start()).
     void page(const std::string& path, Render render);
+    // A browser without the login session asking for the path is sent to the login address, as a
+    // back-office does (register before start()).
+    void require_login(const std::string& path, const std::string& login_address);
     void start();
     QString base() const { return server_.base(); }
 
     // Whether the manual login on the page succeeds (it does by default).
     void set_accept_login(bool accept);
+    // The one user name and password the password login form accepts.
+    void set_credentials(const std::string& username, const std::string& password);
+    // User names posted to the password login form, in order (passwords are not kept).
+    std::vector<std::string> posted_usernames() const;
     // Uploads of a file with this name are refused, so the page never reports success.
     void refuse_upload_of(const std::string& file_name);
 
@@ -54,8 +66,14 @@ class StandInSite {
 
     std::vector<Upload> uploads() const;
     std::vector<nlohmann::json> submissions() const;
+    // The latest submission (null when there is none yet) after waiting up to 10 s for the count.
+    nlohmann::json submission(size_t count = 1) const;
     // Waits up to the limit for this many submissions (the page posts them asynchronously).
     bool wait_for_submissions(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+  protected:
+    // A whole page: jQuery and /stand-in.js in the head, the markup as body.
+    static std::string html(const std::string& body);
 
   private:
     void add_common_routes();
@@ -64,7 +82,11 @@ class StandInSite {
     mutable std::mutex lock_;
     bool accept_login_ = true;
     int login_count_ = 0;
+    std::string username_;
+    std::string password_;
+    std::vector<std::string> posted_usernames_;
     std::set<std::string> refused_;
+    std::map<std::string, std::string> login_gates_;
     std::vector<Upload> uploads_;
     std::vector<nlohmann::json> submissions_;
     const std::string session_token_ = "stand-in-session-7f3a";

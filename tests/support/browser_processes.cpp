@@ -82,6 +82,22 @@ std::vector<int> processes_in_group(int group) {
     return found;
 }
 
+std::vector<int> descendants_of(int pid) {
+    std::vector<int> found;
+    std::vector<int> parents{pid};
+    const std::vector<int> pids = all_pids();
+    while (!parents.empty()) {
+        const int parent = parents.back();
+        parents.pop_back();
+        for (const int candidate : pids)
+            if (const ProcessStat process = stat_of(candidate); process.live() && process.parent == parent) {
+                found.push_back(candidate);
+                parents.push_back(candidate);
+            }
+    }
+    return found;
+}
+
 int group_of(int pid) {
     return stat_of(pid).group;
 }

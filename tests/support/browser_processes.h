@@ -18,6 +18,8 @@ int chromedriver_children();
 std::vector<int> processes_naming(const QString& text);
 // Live processes of the process group.
 std::vector<int> processes_in_group(int group);
+// Live processes below a process: its children, their children and so on.
+std::vector<int> descendants_of(int pid);
 // The process group of a process, or 0 when it is gone.
 int group_of(int pid);
 

@@ -75,8 +75,9 @@ SeleniumGrid::SeleniumGrid(int max_sessions) {
 
 SeleniumGrid::~SeleniumGrid() {
     if (java_.state() == QProcess::NotRunning) return;
+    // Its sessions have ended by now; a slow shutdown of the server itself is not waited for long.
     java_.terminate();
-    if (!java_.waitForFinished(15000)) {
+    if (!java_.waitForFinished(3000)) {
         java_.kill();
         java_.waitForFinished();
     }

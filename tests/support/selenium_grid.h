@@ -21,6 +21,8 @@ class SeleniumGrid {
     const QString& failure() const { return failure_; }
     // http://127.0.0.1:PORT
     QString base() const;
+    // The server's process, whose descendants are its nodes' chromedrivers and browsers.
+    qint64 pid() const { return java_.processId(); }
     // Ids of the sessions the Grid runs now.
     QStringList sessions() const;
     // The server's own output so far, for a failure message.

@@ -169,6 +169,46 @@ TEST_F(VideoHelperTest, WatermarkSitsFlushInItsCornerOfTheCroppedPictureFromFirs
     }
 }
 
+// The colour of the mark's invisible pixels (white here, as many editors save them) must not wash out its
+// visible ones: 1-pixel stripes of opaque red and transparent white over black come out red, not pink.
+TEST_F(VideoHelperTest, WatermarkKeepsItsColourToItsEdges) {
+    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral(
+                "color=c=red:s=40x20,format=rgba,geq=r=255:g='if(mod(X,2),255,0)':b='if(mod(X,2),255,0)'"
+                ":a='if(mod(X,2),0,255)'"),
+            QStringLiteral("-frames:v"), QStringLiteral("1"), path("stripes.png")});
+    make_clip(path("black.mp4"), QStringLiteral("color=c=black:s=160x120:r=25"), 2);
+    VideoOptions options;
+    options.watermark_filepath = path("stripes.png");
+    const Frame frame = frame_at(run("black.mp4", options), 1.0);
+    double red = 0;
+    double green = 0;
+    int pixels = 0;
+    for (int y = 2; y < 18; ++y)
+        for (int x = 2; x < 38; ++x, ++pixels) {
+            red += frame.at(x, y).r;
+            green += frame.at(x, y).g;
+        }
+    // Half red and half black give about 127; blended at a quarter of the colour resolution, about 82.
+    EXPECT_GT(red / pixels, 110);
+    EXPECT_LT(green / pixels, 25);
+    expect_rgb(frame.at(60, 10), {0, 0, 0}, 6, "beside the mark");
+
+    // An odd-sized mark in an odd place is laid whole, to its first and last row and column: white on black,
+    // whose edges no colour subsampling blurs.
+    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=white:s=21x11,format=rgb24"), QStringLiteral("-frames:v"),
+            QStringLiteral("1"), path("odd.png")});
+    options.watermark_filepath = path("odd.png");
+    options.watermark_position = QStringLiteral("right_bottom");
+    const Frame corner = frame_at(run("black.mp4", options), 1.0);
+    for (const auto& [x, y] :
+         {std::pair{139, 109}, std::pair{159, 119}, std::pair{139, 119}, std::pair{159, 109}})
+        expect_rgb(corner.at(x, y), {255, 255, 255}, 30, "mark");
+    for (const auto& [x, y] : {std::pair{138, 114}, std::pair{150, 108}})
+        expect_rgb(corner.at(x, y), {0, 0, 0}, 30, "beside the mark");
+}
+
 // A name is a name: never a numbered image sequence, whatever its extension says.
 TEST_F(VideoHelperTest, WatermarkFileIsTheOneNamed) {
     // The file a sequence pattern "wm%d.png" would take instead.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QThread>
 #include <condition_variable>
@@ -163,6 +164,9 @@ TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWhol
     auto log = std::make_shared<JobLog>();
     std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
     for (const QString tag : {"toutiao", "weibo", "baidu"}) jobs.push_back(recording_job(log, tag));
+    // A platform whose publisher is missing.
+    test_support::ReplacedJobs no_publisher(QStringLiteral("qutoutiao"));
+    no_publisher.publish({});
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("qutoutiao"),
                   QStringLiteral("baidu")});
     test_support::CapturedOutput output;
@@ -207,29 +211,42 @@ TEST_F(PublishDialogTest, AllUntickedQueuesNothingButStillAnnouncesAndCloses) {
     EXPECT_EQ(log->started(), 0);
 }
 
-TEST_F(PublishDialogTest, FivePlatformsRunThreeAtATimeAndOutliveTheDialog) {
-    auto log = std::make_shared<JobLog>();
-    log->gate_open = false;
+TEST_F(PublishDialogTest, FivePlatformsRunAsManyAtATimeAsSetAndOutliveTheDialog) {
     const QStringList tags = {QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("douyin"),
                               QStringLiteral("kuaishou"), QStringLiteral("xhs")};
-    std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
-    for (const QString& tag : tags) jobs.push_back(recording_job(log, tag, tag == QStringLiteral("toutiao")));
     add_accounts(tags);
-    {
-        PublishDialog dialog(service_, gid_, tasklist_);
-        confirm(dialog);
+    struct Case {
+        const char* settings;  // static/publishing.json, or nothing for the delivered one
+        int workers;
+    };
+    const Case cases[] = {{nullptr, 3}, {R"({"publish_workers": 4})", 4}, {R"({"publish_workers": 0})", 3}};
+    for (const Case& c : cases) {
+        if (c.settings) {
+            QFile settings(app_.file(QStringLiteral("static/publishing.json")));
+            ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            settings.write(c.settings);
+        }
+        auto log = std::make_shared<JobLog>();
+        log->gate_open = false;
+        std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
+        for (const QString& tag : tags)
+            jobs.push_back(recording_job(log, tag, tag == QStringLiteral("toutiao")));
+        {
+            PublishDialog dialog(service_, gid_, tasklist_);
+            confirm(dialog);
+        }
+
+        ASSERT_TRUE(wait_until([&] { return log->started() == c.workers; })) << c.workers;
+        wait_until([] { return false; }, 300);
+        EXPECT_EQ(log->started(), c.workers) << "a job started while the pool was full";
+
+        log->open_gate();
+        ASSERT_TRUE(wait_until([&] { return log->finished() == 5; }));
+        EXPECT_EQ(log->max_running, c.workers);
+        std::set<QString> names;
+        for (const JobLog::Call& call : log->calls) names.insert(call.name);
+        EXPECT_EQ(names.size(), 5u) << "every platform ran once, although the toutiao job failed";
     }
-
-    ASSERT_TRUE(wait_until([&] { return log->started() == 3; }));
-    wait_until([] { return false; }, 300);
-    EXPECT_EQ(log->started(), 3) << "a fourth job started while three were running";
-
-    log->open_gate();
-    ASSERT_TRUE(wait_until([&] { return log->finished() == 5; }));
-    EXPECT_EQ(log->max_running, 3);
-    std::set<QString> names;
-    for (const JobLog::Call& call : log->calls) names.insert(call.name);
-    EXPECT_EQ(names.size(), 5u) << "every platform ran once, although the toutiao job failed";
 }
 
 }  // namespace

@@ -56,9 +56,17 @@ class VideoHandlePageTest : public ::testing::Test {
                                     QStringLiteral("skipped.mp4")})
             video_test::make_clip(clips_->filePath(name), QStringLiteral("testsrc2=s=160x90:r=10"), 2,
                                   video_test::tone(440, 0.3));
+        // The index at the front and the second half missing: it opens at full length and fails while
+        // encoding, after the output was begun.
+        video_test::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("testsrc2=s=160x90:r=10"), QStringLiteral("-t"),
+                            QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                            QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                            clips_->filePath("whole.mp4")});
+        const QByteArray whole = test_support::read_bytes(clips_->filePath("whole.mp4"));
         QFile broken(clips_->filePath("broken.mp4"));
         broken.open(QIODevice::WriteOnly);
-        broken.write(QByteArray(4096, 'x'));
+        broken.write(whole.left(whole.size() / 2));
     }
     static void TearDownTestSuite() { delete clips_; }
 
@@ -233,7 +241,8 @@ TEST_F(VideoHandlePageTest, ABatchRunsTickedRowsAndABrokenSourceFailsOnlyItsRow)
     EXPECT_EQ(page_->records()[3].progress->state, video::RunState::idle);
     EXPECT_EQ(bar(3)->value(), 0);
 
-    const QStringList outputs = QDir(output_dir()).entryList(QDir::Files, QDir::Name);
+    // Nothing of the broken row is left, not even a part-written file.
+    const QStringList outputs = QDir(output_dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_EQ(outputs, QStringList({QStringLiteral("海边日落.mp4"), QStringLiteral("海边日落_2.mp4")}));
     for (const QString& name : outputs) {
         const QString path = output_dir() + QLatin1Char('/') + name;
@@ -249,7 +258,7 @@ TEST_F(VideoHandlePageTest, ABatchRunsTickedRowsAndABrokenSourceFailsOnlyItsRow)
     EXPECT_TRUE(lines.contains(QStringLiteral("开始转码任务。。。")));
     EXPECT_TRUE(lines.contains(QStringLiteral("转码视频完成：海边日落")));
     EXPECT_EQ(lines.filter(QStringLiteral("转码视频完成：")).size(), 2);
-    const QStringList failed = lines.filter(QStringLiteral("转码视频失败：broken："));
+    const QStringList failed = lines.filter(QStringLiteral("转码视频“broken”失败："));
     ASSERT_EQ(failed.size(), 1) << console.text().toStdString();
     EXPECT_TRUE(failed[0].contains(clip("broken.mp4"))) << failed[0].toStdString();
     EXPECT_FALSE(console.text().contains(QStringLiteral("skipped")));

@@ -1,0 +1,78 @@
+#include "running_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <list>
+#include <mutex>
+
+namespace core {
+
+using Clock = std::chrono::steady_clock;
+
+struct RunningJob::Entry {
+    JobKind kind;
+    QString label;
+    QString step;
+    Clock::time_point wait_began;
+    double wait_limit = -1;
+};
+
+namespace {
+
+std::mutex registry_lock;
+std::list<RunningJob::Entry*>& registry() {
+    static std::list<RunningJob::Entry*> entries;
+    return entries;
+}
+
+thread_local RunningJob::Entry* current = nullptr;
+
+void set_step(const QString& step, double wait_limit) {
+    if (!current) return;
+    std::lock_guard guard(registry_lock);
+    current->step = step;
+    current->wait_limit = wait_limit;
+    current->wait_began = Clock::now();
+}
+
+}  // namespace
+
+RunningJob::RunningJob(JobKind kind, const QString& label)
+    : entry_(std::make_unique<Entry>(Entry{kind, label, {}, {}, -1})), outer_(current) {
+    std::lock_guard guard(registry_lock);
+    registry().push_back(entry_.get());
+    current = entry_.get();
+}
+
+RunningJob::~RunningJob() {
+    std::lock_guard guard(registry_lock);
+    registry().remove(entry_.get());
+    current = outer_;
+}
+
+void job_step(const QString& step) {
+    set_step(step, -1);
+}
+
+void job_wait(const QString& step, double limit_seconds) {
+    set_step(step, limit_seconds);
+}
+
+std::vector<JobView> running_jobs() {
+    const Clock::time_point now = Clock::now();
+    std::lock_guard guard(registry_lock);
+    std::vector<JobView> views;
+    for (const RunningJob::Entry* entry : registry()) {
+        JobView view{entry->kind, entry->label, entry->step};
+        if (entry->wait_limit >= 0) {
+            const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - entry->wait_began);
+            view.wait_limit = static_cast<int>(std::lround(entry->wait_limit));
+            view.waited = std::min(static_cast<int>(waited.count()), view.wait_limit);
+        }
+        views.push_back(view);
+    }
+    return views;
+}
+
+}  // namespace core

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// What the work away from the interface thread is doing now, for the main window's status line.
+namespace core {
+
+enum class JobKind { publish, download, processing };
+
+// One job as the status line shows it.
+struct JobView {
+    JobKind kind = JobKind::publish;
+    QString label;  // the platform of a publish job
+    QString step;
+    // Seconds spent so far in a step that waits with a limit; -1 when the step does not wait.
+    int waited = -1;
+    int wait_limit = 0;
+};
+
+// Counts one job of its kind as running while it lives, and takes the steps reported on its thread. Made and
+// ended on the thread that does the job.
+class RunningJob {
+  public:
+    RunningJob(JobKind kind, const QString& label = {});
+    ~RunningJob();
+    RunningJob(const RunningJob&) = delete;
+    RunningJob& operator=(const RunningJob&) = delete;
+
+    // The job's record in the list of running jobs.
+    struct Entry;
+
+  private:
+    std::unique_ptr<Entry> entry_;
+    Entry* outer_;
+};
+
+// The step of the job running on the calling thread; nothing when the thread runs none.
+void job_step(const QString& step);
+// A step that waits at most `limit_seconds`; the status line counts its seconds.
+void job_wait(const QString& step, double limit_seconds);
+
+// Every running job, oldest first.
+std::vector<JobView> running_jobs();
+
+}  // namespace core

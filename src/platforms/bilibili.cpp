@@ -1,0 +1,103 @@
+#include "bilibili.h"
+
+#include "browser/cookie_file.h"
+#include "core/db.h"
+#include "core/hosts.h"
+#include "core/pause.h"
+
+namespace platforms {
+
+namespace {
+
+const QString kLoginHost = QStringLiteral("bilibili_login");
+const QString kUploadPath = QStringLiteral("/video/upload.html");
+const QString kLoggedInMarker = QStringLiteral("//div[@class=\"nav-item message\"]");
+constexpr double kLoginWait = 30;
+constexpr double kUploadWait = 120;
+
+const QString kRemoveFeatureGuide = QStringLiteral(
+    "var element = document.getElementsByClassName(\"new-feature-guide-v2-container\")[0];\n"
+    "element.parentNode.removeChild(element);");
+
+}  // namespace
+
+Bilibili::Bilibili(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
+    : BaseDriver(driver),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/v2#/home"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
+      account(account) {}
+
+bool Bilibili::to_home() {
+    driver.get(home_url);
+    core::pause(1);
+    add_cookies(cookie_filepath);
+    core::pause(1);
+    driver.get(home_url);
+    core::pause(1);
+    if (element_exist(kLoggedInMarker)) return true;
+    login_auth(account.id);
+    return true;
+}
+
+void Bilibili::login_auth(qint64 account_id) {
+    driver.get(hosts::url(kLoginHost, kUploadPath));
+    core::pause(1);
+    show_message(QStringLiteral("哔哩哔哩：登录状态失效，请在30秒内手动登录"));
+    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    show_message(QStringLiteral("哔哩哔哩：授权登录成功"));
+    save_cookies(cookie_filepath);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    core::pause(1);
+}
+
+bool Bilibili::publish_video(const QString& video_path, const QString& title, const QString& image_path,
+                             [[maybe_unused]] const QString& catename,
+                             [[maybe_unused]] const QStringList& tags) {
+    driver.get(hosts::url(platform.hosts_key, kUploadPath));
+    core::pause(5);
+    upload_file(QStringLiteral("//input[@name=\"buploader\"]"), video_path);
+    find_element_by_xpath(QStringLiteral("//div[@class=\"item-status-wrp\"]//i[@class=\"icon-success-v2\"]"),
+                          kUploadWait);
+    optional_step(QStringLiteral("remove the feature guide"),
+                  [this] { driver.execute_script(kRemoveFeatureGuide); });
+    optional_step(QStringLiteral("upload the cover"), [this, &image_path] { upload_cover(image_path); });
+    core::pause(3);
+    apply_first_template();
+    driver.execute_script(QStringLiteral("window.scrollTo(0,500)"));
+    core::pause(3);
+    // Typed after the template, whose fields would otherwise replace the title.
+    find_element_by_xpath(QStringLiteral("//div[@class=\"content-title-v2-input-wrp\"]//input"))
+        .send_keys(title);
+    core::pause(3);
+    driver.execute_script(QStringLiteral("window.scrollTo(0,document.body.scrollHeight)"));
+    core::pause(5);
+    driver.find_element(browser::By::XPath, QStringLiteral("//span[@class=\"submit-btn-group-add\"]"))
+        .click();
+    core::pause(5);
+    return true;
+}
+
+void Bilibili::upload_cover(const QString& image_path) {
+    core::pause(3);
+    upload_file(QStringLiteral("//div[@class=\"cover-v2-detail-wrp\"]//input[@type=\"file\"]"), image_path);
+    core::pause(5);
+    driver
+        .find_element(
+            browser::By::XPath,
+            QStringLiteral("//div[contains(@class,\"upload-v3-zoomIn\")]//div[contains(text(),\"确认\")]"))
+        .click();
+    core::pause(5);
+}
+
+void Bilibili::apply_first_template() {
+    find_element_by_xpath(QStringLiteral("//div[@class=\"template-op\"]//p")).click();
+    core::pause(3);
+    find_element_by_xpath(
+        QStringLiteral(
+            "//div[@class=\"template-list-small-container\"]//div[@class=\"template-list-small-item\"]"))
+        .click();
+    core::pause(3);
+}
+
+}  // namespace platforms

@@ -1,0 +1,64 @@
+#include "douyin.h"
+
+#include "browser/cookie_file.h"
+#include "core/db.h"
+#include "core/hosts.h"
+#include "core/pause.h"
+
+namespace platforms {
+
+namespace {
+
+const QString kUploadPath = QStringLiteral("/content/upload");
+const QString kLoggedInMarker = QStringLiteral("//div[@class=\"semi-navigation-footer\"]");
+constexpr double kLoginWait = 60;
+constexpr double kUploadWait = 300;
+
+}  // namespace
+
+DouYin::DouYin(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
+    : BaseDriver(driver),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, kUploadPath)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
+      account(account) {}
+
+bool DouYin::to_home() {
+    driver.get(home_url);
+    add_cookies(cookie_filepath);
+    core::pause(1);
+    driver.get(home_url);
+    core::pause(1);
+    if (element_exist(kLoggedInMarker)) return true;
+    login_auth(account.id);
+    return true;
+}
+
+void DouYin::login_auth(qint64 account_id) {
+    driver.get(home_url);
+    show_message(QStringLiteral("抖音 请在60秒内完成登录操作"));
+    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    save_cookies(cookie_filepath);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    show_message(QStringLiteral("抖音 授权登录成功"));
+}
+
+bool DouYin::publish_video(const VideoItem& item) {
+    driver.get(hosts::url(platform.hosts_key, kUploadPath));
+    core::pause(5);
+    upload_file(QStringLiteral("//div[@class=\"card-container-creator-layout\"]//input[@type=\"file\"]"),
+                item.video_path);
+    core::pause(1);
+    // The title editor is there while the video is still uploading; the publish click waits for the upload.
+    find_element_by_xpath(
+        QStringLiteral("//div[@class=\"notranslate public-DraftEditor-content\" and @role=\"combobox\"]"))
+        .send_keys(item.video_title);
+    find_element_by_xpath(
+        QStringLiteral("//div[@class=\"preview-box\"]//div[contains(text(), \"重新上传\")]"), kUploadWait);
+    core::pause(1);
+    driver.find_element(browser::By::XPath, QStringLiteral("//button[contains(text(),\"发布\")]")).click();
+    core::pause(10);
+    return true;
+}
+
+}  // namespace platforms

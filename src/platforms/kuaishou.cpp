@@ -1,0 +1,75 @@
+#include "kuaishou.h"
+
+#include "browser/cookie_file.h"
+#include "core/db.h"
+#include "core/hosts.h"
+#include "core/pause.h"
+
+namespace platforms {
+
+namespace {
+
+const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-info\"]");
+constexpr double kLoginWait = 60;
+constexpr double kUploadWait = 300;
+
+const QString kDescriptionScript =
+    QStringLiteral("document.getElementsByClassName(\"published-description\")[0].innerText = arguments[0];");
+// The category arrives as an argument, so quotes or markup in it can neither break the script nor run.
+const QString kCategoryScript = QStringLiteral(
+    "var liElements=document.querySelectorAll('.el-select-dropdown__list li');"
+    "for(var i=0;i<liElements.length;i++){var element=liElements[i];"
+    "if(element.innerText.trim()==arguments[0]){element.click();break}}");
+
+}  // namespace
+
+KuaiShou::KuaiShou(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
+    : BaseDriver(driver),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, QStringLiteral("/profile"))),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
+      account(account) {}
+
+bool KuaiShou::to_home() {
+    driver.get(home_url);
+    add_cookies(cookie_filepath);
+    core::pause(1);
+    driver.get(home_url);
+    core::pause(1);
+    if (element_exist(kLoggedInMarker)) return true;
+    login_auth(account.id);
+    return true;
+}
+
+void KuaiShou::login_auth(qint64 account_id) {
+    driver.get(home_url);
+    core::pause(1);
+    show_message(QStringLiteral("快手 请在60秒内完成登录操作"));
+    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    core::pause(3);
+    save_cookies(cookie_filepath);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    show_message(QStringLiteral("快手 授权登录成功"));
+}
+
+bool KuaiShou::publish_video(const VideoItem& item, const QString& catename) {
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/article/publish/video")));
+    core::pause(3);
+    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    core::pause(1);
+    find_element_by_xpath(
+        QStringLiteral("//div[@class=\"file-name-card\"]//span[contains(text(), \"上传完成\")]"),
+        kUploadWait);
+    core::pause(3);
+    // The form has no title field of its own: the title goes into the description.
+    driver.execute_script(kDescriptionScript, browser::Json::array({item.video_title.toStdString()}));
+    core::pause(1);
+    driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()}));
+    core::pause(3);
+    driver.find_element(browser::By::XPath, QStringLiteral("//button//span[contains(text(),\"发布\")]"))
+        .click();
+    core::pause(10);
+    return true;
+}
+
+}  // namespace platforms

@@ -1,0 +1,98 @@
+#include "qqom.h"
+
+#include "browser/cookie_file.h"
+#include "browser/keys.h"
+#include "core/db.h"
+#include "core/hosts.h"
+#include "core/pause.h"
+
+namespace platforms {
+
+namespace {
+
+const QString kLoggedInMarker = QStringLiteral("//div[@class=\"omui-avatar\"]");
+constexpr double kLoginWait = 60;
+constexpr double kUploadWait = 300;
+
+}  // namespace
+
+QQOM::QQOM(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
+    : BaseDriver(driver),
+      platform(platform),
+      home_url(hosts::base(platform.hosts_key)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
+      account(account) {}
+
+bool QQOM::to_home() {
+    driver.get(home_url);
+    add_cookies(cookie_filepath);
+    core::pause(1);
+    driver.get(home_url);
+    core::pause(1);
+    if (element_exist(kLoggedInMarker)) return true;
+    login_auth(account.id);
+    return true;
+}
+
+void QQOM::login_auth(qint64 account_id) {
+    driver.get(home_url);
+    core::pause(1);
+    show_message(QStringLiteral("腾讯企鹅号：登录状态失效，请在60秒内手动登录"));
+    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    show_message(QStringLiteral("腾讯企鹅号：授权登录成功"));
+    save_cookies(cookie_filepath);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    core::pause(1);
+}
+
+bool QQOM::publish_video(const VideoItem& item, const QString&, const QString& sub_catename) {
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/article/videoPublish")));
+    core::pause(5);
+    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    core::pause(1);
+    find_element_by_xpath(QStringLiteral("//div[@class=\"omui-textarea\"]//textarea"))
+        .send_keys(item.video_desc);
+    choose_sub_category(sub_catename);
+    core::pause(3);
+    enter_tags(item.keys);
+    core::pause(3);
+    upload_file(QStringLiteral("//input[@accept=\"image/jpeg,image/jpg,image/png,image/svg\"]"),
+                item.image_path);
+    core::pause(5);
+    driver.execute_script(QStringLiteral("window.scrollTo(0,document.body.scrollHeight)"));
+    core::pause(3);
+    find_element_by_xpath(QStringLiteral("//i[@class=\"omui-icon omui-icon-success-reverse\"]"), kUploadWait);
+    core::pause(3);
+    find_element_by_xpath(QStringLiteral("//button[contains(text(), \"存草稿\")]")).click();
+    core::pause(3);
+    find_element_by_xpath(
+        QStringLiteral(
+            "//button[@class=\"omui-button omui-button--primary\"]//span[contains(text(), \"发布\")]"))
+        .click();
+    core::pause(3);
+    return true;
+}
+
+void QQOM::choose_sub_category(const QString& sub_catename) {
+    // Some accounts are offered no sub-category list; the post goes out without one.
+    optional_step(QStringLiteral("sub-category"), [&] {
+        core::pause(3);
+        driver
+            .find_element(browser::By::XPath,
+                          QStringLiteral("//div[@id=\"-category_id\"]//span[contains(text(), %1)]")
+                              .arg(xpath_literal(sub_catename)))
+            .click();
+    });
+}
+
+void QQOM::enter_tags(const QStringList& tags) {
+    browser::WebElement input =
+        find_element_by_xpath(QStringLiteral("//div[@class=\"omui-suggestion\"]//input"));
+    for (const QString& tag : tags) {
+        input.send_keys(tag);
+        input.send_keys(browser::keys::Enter);
+        core::pause(1);
+    }
+}
+
+}  // namespace platforms

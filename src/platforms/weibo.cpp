@@ -1,0 +1,97 @@
+#include "weibo.h"
+
+#include <QUrl>
+
+#include "browser/cookie_file.h"
+#include "core/db.h"
+#include "core/files.h"
+#include "core/hosts.h"
+#include "core/pause.h"
+
+namespace platforms {
+
+namespace {
+
+const QString kLoginHost = QStringLiteral("weibo_login");
+const QString kLoggedInMarker = QStringLiteral("//div[@class=\"gn_set S_line1\"]");
+constexpr double kUploadWait = 180;
+constexpr int kTitleLength = 28;
+
+}  // namespace
+
+Weibo::Weibo(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
+    : BaseDriver(driver),
+      platform(platform),
+      home_url(hosts::base(platform.hosts_key)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
+      username(account.username),
+      account(account),
+      password(account.password) {}
+
+bool Weibo::to_home() {
+    driver.get(home_url);
+    core::pause(5);
+    add_cookies(cookie_filepath);
+    core::pause(1);
+    driver.refresh();
+    core::pause(1);
+    if (element_exist(kLoggedInMarker)) return true;
+    password_login();
+    return true;
+}
+
+void Weibo::password_login() {
+    driver.get(login_url());
+    core::pause(3);
+    clear_and_type(QStringLiteral("//input[@name=\"username\"]"), username);
+    core::pause(1);
+    clear_and_type(QStringLiteral("//input[@name=\"password\"]"), password);
+    core::pause(3);
+    driver.find_element(browser::By::XPath, QStringLiteral("//input[@type=\"submit\"]")).click();
+    core::pause(3);
+    show_message(QStringLiteral("新浪微博 如果需要安全验证，请手动操作"));
+    find_element_by_xpath(kLoggedInMarker);
+    show_message(QStringLiteral("新浪微博：授权登录成功"));
+    save_cookies(cookie_filepath);
+    db::setting_account_update_cookie_expired_time(account.id, platform.login_days);
+    core::pause(1);
+}
+
+bool Weibo::publish_video(const QString& title, const QString& text, const QString& video_path) {
+    driver.get(hosts::url(platform.hosts_key, QStringLiteral("/home")));
+    core::pause(5);
+    browser::WebElement post_box = find_element_by_xpath(QStringLiteral("//textarea[@node-type=\"textEl\"]"));
+    post_box.clear();
+    post_box.send_keys(text);
+    core::pause(3);
+    upload_file(QStringLiteral("//input[@name=\"video\"]"), video_path);
+    core::pause(3);
+    find_element_by_xpath(QStringLiteral("//input[@action-type=\"inputTitle\"]"))
+        .send_keys(files::first_characters(title, kTitleLength));
+    core::pause(1);
+    find_element_by_xpath(QStringLiteral("//div[@class=\"video_upbox\"]//span[@class=\"W_icon icon_succ\"]"),
+                          kUploadWait);
+    core::pause(1);
+    find_element_by_xpath(QStringLiteral("//div[@class=\"W_layer_btn\"]//a[@node-type=\"completeBtn\"]"))
+        .click();
+    optional_step(QStringLiteral("notice layer"), [&] {
+        core::pause(1);
+        driver
+            .find_element(
+                browser::By::XPath,
+                QStringLiteral("//div[@class=\"W_layer W_layer_pop \"]//a[contains(text(),\"知道了\")]"))
+            .click();
+    });
+    core::pause(3);
+    find_element_by_xpath(QStringLiteral("//a[@node-type=\"submit\"]")).click();
+    core::pause(3);
+    return true;
+}
+
+QString Weibo::login_url() const {
+    const QByteArray back = QUrl::toPercentEncoding(home_url);
+    return hosts::url(kLoginHost, QStringLiteral("/signup/signin.php?entry=blog&r=")) +
+           QString::fromLatin1(back);
+}
+
+}  // namespace platforms

@@ -1,0 +1,70 @@
+#include "xhs.h"
+
+#include "browser/cookie_file.h"
+#include "core/db.h"
+#include "core/hosts.h"
+#include "core/pause.h"
+
+namespace platforms {
+
+namespace {
+
+const QString kUploadPath = QStringLiteral("/creator/post");
+const QString kLoggedInMarker = QStringLiteral("//div[@class=\"cursor-pointer flex-center user-info\"]");
+constexpr double kLoginWait = 60;
+constexpr double kUploadWait = 300;
+
+const QString kDescriptionScript =
+    QStringLiteral("document.querySelector(\".topic-container p\").innerText = arguments[0];");
+
+}  // namespace
+
+Xhs::Xhs(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
+    : BaseDriver(driver),
+      platform(platform),
+      home_url(hosts::url(platform.hosts_key, kUploadPath)),
+      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
+      account(account) {}
+
+bool Xhs::to_home() {
+    driver.get(home_url);
+    add_cookies(cookie_filepath);
+    core::pause(1);
+    driver.get(home_url);
+    core::pause(1);
+    if (element_exist(kLoggedInMarker)) return true;
+    login_auth(account.id);
+    return true;
+}
+
+void Xhs::login_auth(qint64 account_id) {
+    driver.get(home_url);
+    core::pause(1);
+    show_message(QStringLiteral("小红书 请在60秒内完成登录操作"));
+    find_element_by_xpath(kLoggedInMarker, kLoginWait);
+    core::pause(3);
+    save_cookies(cookie_filepath);
+    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    show_message(QStringLiteral("小红书 授权登录成功"));
+}
+
+bool Xhs::publish_video(const VideoItem& item) {
+    driver.get(hosts::url(platform.hosts_key, kUploadPath));
+    core::pause(3);
+    upload_file(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
+    core::pause(1);
+    find_element_by_xpath(QStringLiteral("//div[@class=\"video-container\"]//div[@class=\"reUpload\"]"),
+                          kUploadWait);
+    core::pause(3);
+    driver.find_element(browser::By::XPath, QStringLiteral("//div[@class=\"titleInput c-input\"]//input"))
+        .send_keys(item.video_title);
+    core::pause(3);
+    driver.execute_script(kDescriptionScript, browser::Json::array({item.video_desc.toStdString()}));
+    core::pause(3);
+    driver.find_element(browser::By::XPath, QStringLiteral("//button//span[contains(text(),\"发布\")]"))
+        .click();
+    core::pause(10);
+    return true;
+}
+
+}  // namespace platforms

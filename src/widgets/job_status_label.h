@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+
+// The line beside the console that shows the work under way: how many publish, download and processing jobs
+// run, and each publish job's platform and step. Reads them anew once a second.
+class JobStatusLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit JobStatusLabel(QWidget* parent = nullptr);
+
+  private:
+    void refresh();
+
+    QTimer ticker_;
+};

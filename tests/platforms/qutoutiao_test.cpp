@@ -1,0 +1,94 @@
+#include "platforms/qutoutiao.h"
+
+#include <gtest/gtest.h>
+
+#include "support/qt_print.h"
+#include "sites/qutoutiao_site.h"
+#include "support/publisher_test.h"
+
+namespace {
+
+using QutoutiaoTest = test_support::PublisherTest<sites::QutoutiaoSite, platforms::QuToutiao>;
+
+const QString kUser = QStringLiteral("qtt@example.cn");
+const QString kPassword = QStringLiteral("qtt-Pw-93");
+
+TEST_F(QutoutiaoTest, PublishesWithSavedCookiesReplacingThePageTitleWithTheFirst28Characters) {
+    save_login_cookies();
+    const QString title = QStringLiteral("趣头条😀视频标题有三十个字符长长长长长长长长长长长长长长长尾");
+    ASSERT_EQ(title.toUcs4().size(), 30);
+    auto qutoutiao = page();
+    const QStringList lines = console([&] {
+        qutoutiao->to_home();
+        EXPECT_TRUE(qutoutiao->publish_video(item(QStringLiteral("q"), title, QStringLiteral("趣头条简介")),
+                                             QStringLiteral("体育"), QStringLiteral("明星")));
+    });
+
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(site.posted_usernames().empty());
+    EXPECT_EQ(site.submission(),
+              nlohmann::json::parse(R"({"title": "趣头条😀视频标题有三十个字符长长长长长长长长长长长长长长",
+        "description": "趣头条简介", "entries": ["体育/明星"], "tags": ["旅游", "美食", "风景"],
+        "cover_tab": "本地上传", "cropped": true, "third": true, "video": "q.mp4", "cover": "q.jpg"})"));
+}
+
+TEST_F(QutoutiaoTest, CategoryGroupAndOptionalStepsOfTheForm) {
+    struct Case {
+        QString catename;
+        QString sub_catename;
+        bool description_box;
+        bool third_button;
+        std::vector<std::string> entries;
+        QStringList bare_lines;
+    };
+    const Case cases[] = {
+        // No heading matches: the entry is looked for in the first group only.
+        {QStringLiteral("不存在"), QStringLiteral("明星"), true, true, {"娱乐/明星"}, {}},
+        {QStringLiteral("体育"), QStringLiteral("\"||(window.injected=true)||\""), true, true, {}, {}},
+        // Without description box and third button the post still goes out; the missing button is reported.
+        {QStringLiteral("娱乐"),
+         QStringLiteral("综艺"),
+         false,
+         false,
+         {"娱乐/综艺"},
+         {QStringLiteral("no such element")}},
+    };
+    save_login_cookies();
+    auto qutoutiao = page();
+    qutoutiao->to_home();
+    const VideoItem video = item(QStringLiteral("q"), QStringLiteral("分类"));
+    size_t count = 0;
+    for (const Case& c : cases) {
+        site.set_description_box(c.description_box);
+        site.set_third_handle_button(c.third_button);
+        const QStringList lines =
+            console([&] { EXPECT_TRUE(qutoutiao->publish_video(video, c.catename, c.sub_catename)); });
+        const nlohmann::json submitted = site.submission(++count);
+        EXPECT_EQ(submitted["entries"], c.entries) << c.catename.toStdString();
+        EXPECT_EQ(submitted["third"], c.third_button);
+        EXPECT_EQ(browser().execute_script(QStringLiteral("return !!window.injected;")), false);
+        ASSERT_EQ(lines.size(), c.bare_lines.size()) << lines.join('\n').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].startsWith(c.bare_lines[i]));
+    }
+}
+
+TEST_F(QutoutiaoTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {
+    site.set_credentials(kUser.toStdString(), kPassword.toStdString());
+    account.username = kUser;
+    account.password = kPassword;
+    db::setting_account_update_cookie_expired_time(account.id, 2);
+    const qint64 expiry = stored_expiry();
+    auto qutoutiao = page();
+    const QStringList lines = console([&] { qutoutiao->to_home(); });
+
+    EXPECT_EQ(lines, QStringList({QStringLiteral("趣头条：登录状态失效，正在尝试密码登录"),
+                                  QStringLiteral("趣头条：授权登录成功")}));
+    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(site.login_count(), 1);
+    const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
+    ASSERT_TRUE(saved && saved->size() == 1);
+    EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
+    EXPECT_EQ(stored_expiry(), expiry);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "platforms/weibo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QTemporaryFile>
+
+#include "browser/webdriver_error.h"
+#include "platforms/failure_evidence.h"
+#include "support/qt_print.h"
+#include "sites/weibo_site.h"
+#include "support/publisher_test.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("weibo_user@example.cn");
+const QString kPassword = QStringLiteral("Pw-9f2k!x");
+const QString kCheckPrompt = QStringLiteral("新浪微博 如果需要安全验证，请手动操作");
+const QString kLoggedIn = QStringLiteral("新浪微博：授权登录成功");
+
+class WeiboTest : public test_support::PublisherTest<sites::WeiboSite, platforms::Weibo> {
+  protected:
+    void SetUp() override {
+        PublisherTest::SetUp();
+        site.set_credentials(kUser.toStdString(), kPassword.toStdString());
+        account.username = kUser;
+        account.password = kPassword;
+        // The whole log, every level, where the test can read it.
+        ASSERT_TRUE(log_stream.open());
+        logger::setup(app.file(QStringLiteral("static/log")), log_stream.handle());
+    }
+
+    void save_cookie(const std::string& value) {
+        browser::Json cookie = site.session_cookie();
+        cookie["value"] = value;
+        browser::save_cookie_file(cookie_path(), browser::Json::array({cookie}));
+    }
+    // Where the secret shows up: files under static/log (the daily log, failure snapshots), the log stream
+    // and the console text given.
+    QStringList places_holding(const QString& secret, const QString& console_text) {
+        QStringList found;
+        const QByteArray needle = secret.toUtf8();
+        QDirIterator files(app.file(QStringLiteral("static/log")), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (test_support::read_bytes(path).contains(needle)) found << path;
+        }
+        if (test_support::read_bytes(log_stream.fileName()).contains(needle)) found << QStringLiteral("log");
+        if (console_text.contains(secret)) found << QStringLiteral("console");
+        return found;
+    }
+
+    QTemporaryFile log_stream;
+};
+
+TEST_F(WeiboTest, SavedCookiesPostTheWholeTextUnderATitleCutTo28CharactersWithoutTypingThePassword) {
+    site.set_notice_layer(true);
+    save_login_cookies();
+    // 30 characters, two of them outside the basic plane: a byte or UTF-16 count would cut elsewhere.
+    const QString title = QStringLiteral("微博视频🎬标题很长很长很长很长很长很长很长很长很长很长很🎥尾");
+    ASSERT_EQ(title.toUcs4().size(), 30);
+    auto weibo = page();
+    const QStringList lines = console([&] {
+        EXPECT_TRUE(weibo->to_home());
+        EXPECT_TRUE(weibo->publish_video(title, title, item(QStringLiteral("w"), title).video_path));
+    });
+
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(site.posted_usernames().empty());
+    const nlohmann::json posted = site.submission();
+    EXPECT_EQ(QString::fromStdString(posted["text"]), title);
+    EXPECT_EQ(QString::fromStdString(posted["title"]),
+              QStringLiteral("微博视频🎬标题很长很长很长很长很长很长很长很长很长很长很"));
+    EXPECT_EQ(posted["video"], "w.mp4");
+    EXPECT_EQ(posted["notice_closed"], true);
+}
+
+TEST_F(WeiboTest, PasswordLoginReturnsToWeiboSavesTheCookiesAndTrustsThemForOneDay) {
+    // The 30 s wait, scaled, must leave the stand-in time to answer the login.
+    core::set_pause_scale_for_tests(0.05);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    auto weibo = page();
+    const QStringList lines = console([&] { EXPECT_TRUE(weibo->to_home()); });
+
+    EXPECT_EQ(lines, QStringList({kCheckPrompt, kLoggedIn}));
+    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(site.login_count(), 1);
+    EXPECT_EQ(QString::fromStdString(site.login_return_address()), site.base());
+    const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
+    ASSERT_TRUE(saved && saved->size() == 1);
+    EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
+    EXPECT_EQ(platform->login_days, 1);
+    expect_trusted_since(before);
+    EXPECT_TRUE(places_holding(kPassword, lines.join('\n')).isEmpty());
+}
+
+// The publish job in a headless browser of its own, as the operator runs it.
+TEST_F(WeiboTest, StaleCookiesAndAWrongPasswordEndTheJobBeforeItsFirstItemWithNothingSaved) {
+    save_cookie("expired-session");
+    const QByteArray stale = test_support::read_bytes(cookie_path());
+    db::setting_account_update_cookie_expired_time(account.id, 2);
+    const qint64 expiry = stored_expiry();
+    const QString typed = QStringLiteral("Wrong-7q3z");
+    account.password = typed;
+    const auto [result, lines] = run_publish_job({item(QStringLiteral("w"), QStringLiteral("不会发布"))});
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(lines, QStringList({kCheckPrompt}));
+    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(site.login_count(), 0);
+    EXPECT_EQ(test_support::read_bytes(cookie_path()), stale);
+    EXPECT_EQ(stored_expiry(), expiry);
+    EXPECT_TRUE(site.uploads().empty());
+    const QStringList leaks = places_holding(typed, lines.join('\n'));
+    EXPECT_TRUE(leaks.isEmpty()) << leaks.join(' ').toStdString();
+}
+
+// The login page keeps typed values in its source, as page frameworks do; a snapshot taken there must not.
+TEST_F(WeiboTest, ASnapshotOfTheLoginPageMasksThePassword) {
+    site.set_security_check(true);
+    auto weibo = page();
+    const QStringList lines = console([&] { EXPECT_THROW(weibo->password_login(), browser::TimeoutError); });
+    ASSERT_TRUE(browser().page_source().contains(kPassword)) << "the stand-in no longer shows the fault";
+
+    const QString evidence = platforms::save_failure_evidence(browser(), platform->tag, account.id);
+    EXPECT_TRUE(evidence.contains(QStringLiteral(".html"))) << evidence.toStdString();
+    const QStringList leaks = places_holding(kPassword, lines.join('\n'));
+    EXPECT_TRUE(leaks.isEmpty()) << leaks.join(' ').toStdString();
+}
+
+}  // namespace

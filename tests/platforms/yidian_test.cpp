@@ -1,0 +1,71 @@
+#include "platforms/yidian.h"
+
+#include <gtest/gtest.h>
+
+#include "support/qt_print.h"
+#include "sites/yidian_site.h"
+#include "support/publisher_test.h"
+
+namespace {
+
+using YidianTest = test_support::PublisherTest<sites::YidianSite, platforms::YiDian>;
+
+const QString kUser = QStringLiteral("yidian_author");
+const QString kPassword = QStringLiteral("yd'Pw\"77");
+
+TEST_F(YidianTest, PublishesWithSavedCookiesChoosingTheFirstCategoryThatContainsTheText) {
+    save_login_cookies();
+    const VideoItem video =
+        item(QStringLiteral("y"), QStringLiteral("一点号视频标题ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    auto yidian = page();
+    const QStringList lines = console([&] {
+        yidian->to_home();
+        EXPECT_TRUE(yidian->publish_video(video.video_path, video.video_title, video.image_path,
+                                          QStringLiteral("体育"), video.keys));
+    });
+
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(site.posted_usernames().empty());
+    // "体育赛事" comes before "体育" in the menu.
+    EXPECT_EQ(site.submission(), nlohmann::json::parse(R"({"action": "publish",
+        "title": "一点号视频标题ABCDEFGHIJKLMNOPQRSTU", "category": "体育赛事",
+        "tags": ["旅游", "美食", "风景"], "cover_tab": "本地上传", "cover_confirmed": true,
+        "video": "y.mp4", "cover": "y.jpg"})"));
+}
+
+// The job prints its success line whenever publish_video gives true.
+TEST_F(YidianTest, APublishWithoutItsLastConfirmationIsSavedAsADraftAndStillCountsAsDone) {
+    site.set_final_confirmation(false);
+    save_login_cookies();
+    const VideoItem video = item(QStringLiteral("y"), QStringLiteral("存为草稿"));
+    auto yidian = page();
+    yidian->to_home();
+
+    EXPECT_TRUE(yidian->publish_video(video.video_path, video.video_title, video.image_path,
+                                      QStringLiteral("科技"), video.keys));
+    ASSERT_TRUE(site.wait_for_submissions(1));
+    ASSERT_EQ(site.submissions().size(), 1u);
+    EXPECT_EQ(site.submissions()[0]["action"], "draft");
+    EXPECT_EQ(site.submissions()[0]["title"], "存为草稿");
+}
+
+TEST_F(YidianTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {
+    site.set_credentials(kUser.toStdString(), kPassword.toStdString());
+    account.username = kUser;
+    account.password = kPassword;
+    db::setting_account_update_cookie_expired_time(account.id, 2);
+    const qint64 expiry = stored_expiry();
+    auto yidian = page();
+    const QStringList lines = console([&] { yidian->to_home(); });
+
+    EXPECT_EQ(lines, QStringList({QStringLiteral("一点号：登录状态失效，正在尝试密码登录"),
+                                  QStringLiteral("一点号：授权登录成功")}));
+    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(site.login_count(), 1);
+    const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
+    ASSERT_TRUE(saved && saved->size() == 1);
+    EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
+    EXPECT_EQ(stored_expiry(), expiry);
+}
+
+}  // namespace

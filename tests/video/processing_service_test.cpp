@@ -1,0 +1,79 @@
+#include "video/processing_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+#include <memory>
+
+#include "core/first_start.h"
+#include "core/db.h"
+#include "media_fixture.h"
+#include "support/app_dir.h"
+#include "support/captured_output.h"
+#include "support/loopback_server.h"
+#include "support/qt_helpers.h"
+
+using namespace video_test;
+
+namespace {
+
+class MusicPreviewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone(660, 0.5),
+                QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                QStringLiteral("libmp3lame"), media_.filePath("song.mp3")});
+        server_.server().Get("/song.mp3", [this](const httplib::Request&, httplib::Response& reply) {
+            ++requests_;
+            reply.set_content(test_support::read_bytes(media_.filePath("song.mp3")).toStdString(),
+                              "audio/mpeg");
+        });
+        server_.start();
+        config::work_ready();
+        db::db_music_update({{7, QStringLiteral("晨光"), {}, {}, server_.base() + "/song.mp3", 1},
+                             {8, QStringLiteral("无处可寻"), {}, {}, server_.base() + "/gone.mp3", 1}});
+        service_ = std::make_unique<video::ProcessingService>();
+        QObject::connect(service_.get(), &video::ProcessingService::music_ready,
+                         [this](const QString& path) { ready_ << path; });
+    }
+
+    test_support::TestAppDir app_;
+    QTemporaryDir media_;
+    test_support::LoopbackServer server_;
+    std::atomic<int> requests_ = 0;
+    std::unique_ptr<video::ProcessingService> service_;
+    QStringList ready_;
+};
+
+TEST_F(MusicPreviewTest, FetchesAMissingFileOnceThenHandsItOverForPlaying) {
+    const QString expected = db::setting_common_select().at(QStringLiteral("music_filepath")) + "/7.mp3";
+    test_support::CapturedOutput console;
+    service_->preview_music(7);
+    ASSERT_TRUE(test_support::wait_until([&] { return ready_.size() == 1; }));
+    EXPECT_EQ(ready_[0], expected);
+    EXPECT_TRUE(QFileInfo(expected).isFile());
+    EXPECT_EQ(console.messages(),
+              QStringList({QStringLiteral("下载音乐：晨光"), QStringLiteral("下载成功：晨光")}));
+
+    service_->preview_music(7);
+    ASSERT_TRUE(test_support::wait_until([&] { return ready_.size() == 2; }));
+    EXPECT_EQ(requests_, 1) << "a file already there is played as it is";
+    EXPECT_EQ(console.messages().size(), 2);
+}
+
+TEST_F(MusicPreviewTest, AFailedFetchIsToldAndNothingIsPlayed) {
+    test_support::CapturedOutput console;
+    service_->preview_music(8);
+    ASSERT_TRUE(test_support::wait_until([&] { return console.messages().size() == 2; }));
+    EXPECT_EQ(console.messages()[0], QStringLiteral("下载音乐：无处可寻"));
+    EXPECT_TRUE(console.messages()[1].startsWith(QStringLiteral("下载音乐“无处可寻”失败：")))
+        << console.messages()[1].toStdString();
+    service_->preview_music(0);
+    // Long enough for a wrongly sent hand-over to arrive.
+    test_support::wait_until([] { return false; }, 300);
+    EXPECT_TRUE(ready_.isEmpty());
+}
+
+}  // namespace
