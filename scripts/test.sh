@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+# Warnings fail the run here; local builds only show them.
+scripts/build.sh build -DZADEVIV_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 cd build && ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"

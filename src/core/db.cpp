@@ -231,8 +231,9 @@ bool setting_common_update(const SettingsList& settings) {
 
 AccountMap setting_account_select(qint64 gid, std::optional<int> is_open) {
     return locked([&](sqlite3* h) {
-        const std::string sql = std::string(kAccountColumns) + "FROM account a " +
-                                (is_open ? "WHERE a.gid = ? AND a.is_open = ?" : "WHERE a.gid = ?");
+        std::string sql = kAccountColumns;
+        sql +=
+            is_open ? "FROM account a WHERE a.gid = ? AND a.is_open = ?" : "FROM account a WHERE a.gid = ?";
         SqlStatement rows(h, sql.c_str());
         rows.bind(gid);
         if (is_open) rows.bind(*is_open);
@@ -244,9 +245,8 @@ AccountMap setting_account_select(qint64 gid, std::optional<int> is_open) {
 
 std::vector<AccountEntry> account_select_all() {
     return locked([](sqlite3* h) {
-        const std::string sql = std::string(kAccountColumns) +
-                                ", g.name FROM account a LEFT JOIN account_group g ON g.id = a.gid "
-                                "ORDER BY a.gid, a.id";
+        std::string sql = kAccountColumns;
+        sql += ", g.name FROM account a LEFT JOIN account_group g ON g.id = a.gid ORDER BY a.gid, a.id";
         SqlStatement rows(h, sql.c_str());
         std::vector<AccountEntry> entries;
         while (rows.step()) entries.push_back({rows.text(13), rows.text(14), account_from_row(rows)});
@@ -378,7 +378,9 @@ std::vector<MusicRecord> db_music_datalist() {
 
 std::optional<MusicRecord> db_music_find(qint64 music_id) {
     return locked([&](sqlite3* h) -> std::optional<MusicRecord> {
-        SqlStatement row(h, (std::string(kMusicColumns) + " WHERE music_id = ?").c_str());
+        std::string sql = kMusicColumns;
+        sql += " WHERE music_id = ?";
+        SqlStatement row(h, sql.c_str());
         row.bind(music_id);
         if (row.step()) return music_from_row(row);
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "constants.h"
 #include "curl_request.h"

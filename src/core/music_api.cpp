@@ -1,5 +1,7 @@
 #include "music_api.h"
 
+#include <nlohmann/json.hpp>
+
 #include "console.h"
 #include "db.h"
 #include "error.h"

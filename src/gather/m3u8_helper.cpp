@@ -3,10 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
-#include <QSet>
 #include <QUrl>
-#include <QUrlQuery>
 #include <algorithm>
 #include <optional>
 
@@ -16,6 +13,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "hls_fetch.h"
+#include "hls_planner.h"
 #include "hls_playlist.h"
 #include "mp4_remux.h"
 #include "safe_file_name.h"
@@ -28,12 +26,6 @@ namespace {
 // Masters may point at masters; a few levels are plenty.
 constexpr int kMaxPlaylistLevels = 4;
 constexpr qint64 kMergePieceBytes = 1024 * 1024;
-constexpr int kKeyBytes = 16;
-
-struct MediaPlaylist {
-    QUrl address;
-    HlsPlaylist playlist;
-};
 
 // The media playlist behind the address: a master playlist is followed to its highest-bandwidth variant.
 MediaPlaylist load_media_playlist(const QString& m3u8_url) {
@@ -50,22 +42,6 @@ MediaPlaylist load_media_playlist(const QString& m3u8_url) {
     throw core::Error("playlist " + m3u8_url.toStdString() + " only leads to more playlists");
 }
 
-// Query keys with a non-empty value.
-int query_key_count(const QUrl& address) {
-    QSet<QString> keys;
-    for (const auto& [key, value] : QUrlQuery(address).queryItems(QUrl::FullyDecoded))
-        if (!value.isEmpty()) keys.insert(key);
-    return static_cast<int>(keys.size());
-}
-
-// Segments with few query keys are left out, but only in playlists where others carry many: there the few-key
-// ones are fillers. A playlist whose segments all have few keys (the usual case) is kept whole.
-bool drops_few_key_segments(const MediaPlaylist& media) {
-    return std::any_of(
-        media.playlist.segments.begin(), media.playlist.segments.end(),
-        [&](const HlsSegment& s) { return query_key_count(media.address.resolved(QUrl(s.uri))) > 5; });
-}
-
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
@@ -78,92 +54,6 @@ std::optional<QString> unsupported_method(const HlsKey& key) {
         return key.method + QStringLiteral(" (") + key.keyformat + QLatin1Char(')');
     return std::nullopt;
 }
-
-QByteArray sequence_iv(qint64 sequence) {
-    QByteArray iv(kKeyBytes, '\0');
-    for (int i = 0; i < 8; ++i) iv[kKeyBytes - 1 - i] = static_cast<char>((sequence >> (8 * i)) & 0xFF);
-    return iv;
-}
-
-// What one run fetches and joins.
-struct Plan {
-    std::vector<SegmentJob> jobs;
-    QStringList merge_names;
-};
-
-class Planner {
-  public:
-    Planner(const MediaPlaylist& media, const QString& work) : media_(media), work_(work) {}
-
-    Plan plan() {
-        const bool drop_few_keys = drops_few_key_segments(media_);
-        int current_map = -1;
-        int number = 0;
-        for (const HlsSegment& segment : media_.playlist.segments) {
-            const QString file = QString::number(number) + QStringLiteral(".ts");
-            const QString path = work_ + QLatin1Char('/') + file;
-            const QUrl address = resolved(segment.uri);
-            if (!QFileInfo::exists(path)) {
-                if (drop_few_keys && query_key_count(address) <= 5) {
-                    // Shown as the others are, under the number the next segment then takes.
-                    print_console(QStringLiteral("正在下载：") + shown(path));
-                    continue;
-                }
-                plan_.jobs.push_back(job(address, segment.range, segment.key, segment.sequence, path));
-            }
-            if (segment.map >= 0 && segment.map != current_map) {
-                current_map = segment.map;
-                plan_.merge_names << init_section(segment.map, segment.sequence);
-            }
-            plan_.merge_names << file;
-            ++number;
-        }
-        return plan_;
-    }
-
-  private:
-    QUrl resolved(const QString& uri) const { return media_.address.resolved(QUrl(uri)); }
-
-    // The file of an initialisation section, fetched once per run when it is missing.
-    QString init_section(int index, qint64 sequence) {
-        const QString file = QStringLiteral("map%1.init").arg(index);
-        const QString path = work_ + QLatin1Char('/') + file;
-        if (!QFileInfo::exists(path) && !planned_maps_.contains(index)) {
-            const HlsMap& map = media_.playlist.maps.at(static_cast<std::size_t>(index));
-            plan_.jobs.push_back(job(resolved(map.uri), map.range, map.key, sequence, path));
-            planned_maps_.insert(index);
-        }
-        return file;
-    }
-
-    SegmentJob job(const QUrl& address, const std::optional<ByteRange>& range, const HlsKey& key,
-                   qint64 sequence, const QString& path) {
-        SegmentJob job{address.toString(QUrl::FullyEncoded), range, {}, {}, path};
-        if (key.method == QLatin1String("AES-128")) {
-            job.key = key_bytes(resolved(key.uri).toString(QUrl::FullyEncoded));
-            job.iv = key.iv.isEmpty() ? sequence_iv(sequence) : key.iv;
-        }
-        return job;
-    }
-
-    // Each key is fetched once per run, however many segments share it.
-    QByteArray key_bytes(const QString& url) {
-        if (!keys_.contains(url)) {
-            const std::string bytes = fetch_bytes(url);
-            if (bytes.size() != kKeyBytes)
-                throw core::Error("the key at " + url.toStdString() + " has " + std::to_string(bytes.size()) +
-                                  " bytes, not 16");
-            keys_.insert(url, QByteArray(bytes.data(), kKeyBytes));
-        }
-        return keys_.value(url);
-    }
-
-    const MediaPlaylist& media_;
-    QString work_;
-    Plan plan_;
-    QSet<int> planned_maps_;
-    QMap<QString, QByteArray> keys_;
-};
 
 void check_encryption(const HlsPlaylist& playlist) {
     std::vector<HlsKey> keys;
@@ -207,7 +97,7 @@ void M3u8Helper::download(const QString& m3u8_url, const QString& save_filepath,
 
     const MediaPlaylist media = load_media_playlist(m3u8_url);
     check_encryption(media.playlist);
-    const Plan plan = Planner(media, work).plan();
+    const HlsPlan plan = HlsPlanner(media, work).plan();
     try {
         SegmentPool(options_).run(plan.jobs);
     } catch (const DecryptError&) {

@@ -1,6 +1,7 @@
 #include "media_info.h"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "core/error.h"

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
