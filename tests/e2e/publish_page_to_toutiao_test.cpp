@@ -16,6 +16,7 @@
 #include "core/first_start.h"
 #include "core/pause.h"
 #include "platforms/platform_catalogue.h"
+#include "platforms/publishing_service.h"
 #include "sites/toutiao_site.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
@@ -75,6 +76,11 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
     add_item(page, QStringLiteral("first"), QStringLiteral("第一条视频"), true);
     add_item(page, QStringLiteral("second"), QStringLiteral("第二条视频"), false);
 
+    // The run's threads outlive the page; the test may end only once the last of them has reported.
+    bool run_finished = false;
+    QObject::connect(page.findChild<platforms::PublishingService*>(),
+                     &platforms::PublishingService::runFinished, [&] { run_finished = true; });
+
     test_support::CapturedOutput output;
     QStringList dialogs;
     QTimer confirm;
@@ -96,6 +102,7 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
     ASSERT_TRUE(wait_until([&] { return output.messages().contains(done); }, 120000))
         << output.text().toStdString();
     ASSERT_TRUE(wait_until([] { return test_support::chromedriver_children() == 0; }, 30000));
+    ASSERT_TRUE(wait_until([&] { return run_finished; }, 30000));
 
     // The task list is newest first, so the second item goes up first.
     ASSERT_TRUE(site_.wait_for_submissions(2));
