@@ -131,6 +131,16 @@ void BaseDriver::upload_file(const QString& locator, const QString& path) {
     input.send_keys(driver.upload_path(QFileInfo(path).absoluteFilePath()));
 }
 
+bool BaseDriver::restore_saved_login(const QString& url, const QString& cookie_filepath,
+                                     const QString& logged_in_marker) {
+    driver.get(url);
+    add_cookies(cookie_filepath);
+    core::pause(1);
+    driver.refresh();
+    core::pause(1);
+    return element_exist(logged_in_marker).has_value();
+}
+
 void BaseDriver::upload_video(const QString& locator, const QString& path) {
     core::job_step(QStringLiteral("上传视频"));
     upload_file(locator, path);

@@ -30,6 +30,10 @@ class BaseDriver {
     bool add_cookies(const QString& cookie_filepath);
     // Writes the browser's current cookies as the account's cookie file.
     void save_cookies(const QString& cookie_filepath);
+    // Opens the address, replays the saved login and reloads; true when the page then shows the logged-in
+    // marker (immediate lookup).
+    bool restore_saved_login(const QString& url, const QString& cookie_filepath,
+                             const QString& logged_in_marker);
     // Shows the message in a banner at the top of the page and as a console line.
     void show_message(const QString& message);
 

@@ -44,12 +44,7 @@ QuToutiao::QuToutiao(const PlatformInfo& platform, browser::WebDriver& driver, c
       password(account.password) {}
 
 void QuToutiao::to_home() {
-    driver.get(home_url);
-    add_cookies(cookie_filepath);
-    core::pause(1);
-    driver.refresh();
-    core::pause(1);
-    if (element_exist(kLoggedInMarker)) return;
+    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker)) return;
     print_console(QStringLiteral("趣头条：登录状态失效，正在尝试密码登录"));
     password_login();
 }

@@ -38,12 +38,7 @@ Sohu::Sohu(const PlatformInfo& platform, browser::WebDriver& driver, const Accou
       account(account) {}
 
 bool Sohu::to_home() {
-    driver.get(home_url);
-    add_cookies(cookie_filepath);
-    core::pause(1);
-    driver.refresh();
-    core::pause(1);
-    if (element_exist(kLoggedInMarker)) return true;
+    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker)) return true;
     login_auth(account.id);
     return true;
 }
