@@ -162,7 +162,8 @@ QStringList GraphBuilder::retime() const {
 
 // The colour steps work on packed BGR: the converter reaches it (and a shrink with it) by its fast paths,
 // where packed RGB would take the slow general one. The way back rounds accurately: its fast path tints
-// grey by one step.
+// grey by one step. A grey picture takes the fast path all the same, at a third of the cost, and has its
+// colour set back to neutral, which leaves only the brightness within a step.
 QStringList GraphBuilder::colour() const {
     QStringList filters;
     if (opt_.light == 1.0 && !opt_.black) return filters;
@@ -174,7 +175,9 @@ QStringList GraphBuilder::colour() const {
     if (opt_.black) {
         const QString third = num(1.0 / 3.0);
         filters << QStringLiteral("colorchannelmixer=rr=%1:rg=%1:rb=%1:gr=%1:gg=%1:gb=%1:br=%1:bg=%1:bb=%1")
-                       .arg(third);
+                       .arg(third)
+                << QStringLiteral("format=yuv420p") << QStringLiteral("lutyuv=u=128:v=128");
+        return filters;
     }
     filters << QStringLiteral("scale=flags=bicubic+accurate_rnd");
     return filters;

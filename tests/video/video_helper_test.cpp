@@ -119,12 +119,13 @@ TEST_F(VideoHelperTest, BlackAndWhiteIsThePlainAverageOfTheComponents) {
     options.black = true;
     // Pure red averages to 85; a luma weighting would give about 76 or 54.
     expect_rgb(frame_at(run("red.mp4", options), 0.5).at(80, 60), {85, 85, 85}, 3, "red");
+    // Neutral to the last step: a grey with a one-step tint would read as two slightly different colours.
     const Frame frame = frame_at(run("moving.mp4", options), 1.0);
     for (int y = 0; y < frame.height; y += 7)
         for (int x = 0; x < frame.width; x += 7) {
             const Rgb pixel = frame.at(x, y);
-            ASSERT_NEAR(pixel.r, pixel.g, 2) << x << "," << y;
-            ASSERT_NEAR(pixel.g, pixel.b, 2) << x << "," << y;
+            ASSERT_EQ(pixel.r, pixel.g) << x << "," << y;
+            ASSERT_EQ(pixel.g, pixel.b) << x << "," << y;
         }
 }
 
