@@ -1,7 +1,10 @@
 #include "factories.h"
 
+#include <QHBoxLayout>
 #include <QVariant>
 #include <mutex>
+
+#include "guarded_handler.h"
 
 namespace {
 
@@ -48,4 +51,14 @@ bool msg_confirm_delete(QWidget* parent, const QString& content, QMessageBox::St
 void set_message_box_hook(MessageBoxHook hook) {
     std::lock_guard guard(hook_lock);
     message_box_hook = std::move(hook);
+}
+
+QWidget* link_button_cell(QWidget* owner, const QString& text, const QString& what,
+                          std::function<void()> work) {
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    QPushButton* button = push_button(text, 0, 0, QStringLiteral("link"));
+    layout->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, owner, guarded(owner, what, std::move(work)));
+    return cell;
 }

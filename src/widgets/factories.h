@@ -7,6 +7,9 @@
 
 // Buttons and message boxes shared by every page and dialog.
 QPushButton* push_button(const QString& text, int width = 0, int height = 0, const QString& class_name = {});
+// A table cell holding one link-style button whose click runs `work` guarded as `what` over `owner`.
+QWidget* link_button_cell(QWidget* owner, const QString& text, const QString& what,
+                          std::function<void()> work);
 
 QMessageBox::StandardButton msg_warning(QWidget* parent, const QString& content,
                                         const QString& title = QStringLiteral("提示"));

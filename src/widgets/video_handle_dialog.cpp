@@ -1,7 +1,6 @@
 #include "video_handle_dialog.h"
 
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QProgressBar>
 #include <QTableWidgetItem>
 
@@ -167,18 +166,10 @@ void VideoHandleDialog::refresh_table() {
                                  QString::number(options.speed, 'f', 1),
                                  record.music_name};
         for (int i = 0; i < int(std::size(cells)); ++i) table->setItem(row, 3 + i, option_item(cells[i]));
-        table->setCellWidget(row, 10, edit_cell(row));
+        table->setCellWidget(row, 10,
+                             link_button_cell(this, QStringLiteral("编辑"), QStringLiteral("编辑视频"),
+                                              [this, row] { video_edit(row); }));
     }
-}
-
-QWidget* VideoHandleDialog::edit_cell(int row) {
-    auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
-    QPushButton* button = push_button(QStringLiteral("编辑"), 0, 0, QStringLiteral("link"));
-    layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this,
-            guarded(this, QStringLiteral("编辑视频"), [this, row] { video_edit(row); }));
-    return cell;
 }
 
 void VideoHandleDialog::check_all() {

@@ -42,7 +42,6 @@ class VideoHandleDialog : public QWidget {
     void play_music();
     void action_start();
     void refresh_progress();
-    QWidget* edit_cell(int row);
     static QString row_key(const video::ProcessingRecord& record);
     static void show_progress(QProgressBar* bar, const video::RowProgress& progress);
 

@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTableWidgetItem>
 
@@ -126,18 +125,10 @@ void VideoPublishWidget::refresh_tasklist_table() {
                                  item.original == 2 ? QStringLiteral("原创") : QStringLiteral("转载")};
         for (int column = 0; column < 4; ++column)
             table->setItem(row, column, new QTableWidgetItem(cells[column]));
-        table->setCellWidget(row, 4, remove_cell(row));
+        table->setCellWidget(row, 4,
+                             link_button_cell(this, QStringLiteral("移除"), QStringLiteral("移除任务"),
+                                              [this, row] { task_delete(row); }));
     }
-}
-
-QWidget* VideoPublishWidget::remove_cell(int row) {
-    auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
-    QPushButton* button = push_button(QStringLiteral("移除"), 0, 0, QStringLiteral("link"));
-    layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this,
-            guarded(this, QStringLiteral("移除任务"), [this, row] { task_delete(row); }));
-    return cell;
 }
 
 void VideoPublishWidget::task_delete(int row) {

@@ -33,7 +33,6 @@ class VideoPublishWidget : public QWidget {
     void insert_tasklist();
     void reload_tasklist();
     void refresh_tasklist_table();
-    QWidget* remove_cell(int row);
     void task_delete(int row);
     void reload_groups();
     void fit_group_list();

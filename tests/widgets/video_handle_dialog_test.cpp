@@ -31,20 +31,9 @@
 
 namespace {
 
+using test_support::answer_modals;
 using test_support::wait_until;
 using test_support::widget;
-
-// Hands every modal window to the handler while the returned timer lives; the handler closes it when it
-// is done, or returns to be asked again on the next tick.
-std::unique_ptr<QTimer> answer_modals(std::function<void(QWidget*)> handler) {
-    auto poll = std::make_unique<QTimer>();
-    QObject::connect(poll.get(), &QTimer::timeout, [handler] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) handler(modal);
-    });
-    poll->start(10);
-    return poll;
-}
 
 class VideoHandlePageTest : public ::testing::Test {
   protected:

@@ -40,19 +40,8 @@
 
 namespace {
 
+using test_support::answer_modals;
 using test_support::wait_until;
-
-// Hands every modal window to the handler once it is up, for as long as the returned timer lives; the
-// handler must close it.
-std::unique_ptr<QTimer> answer_modals(std::function<void(QWidget*)> handler) {
-    auto poll = std::make_unique<QTimer>();
-    QObject::connect(poll.get(), &QTimer::timeout, [handler] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) handler(modal);
-    });
-    poll->start(10);
-    return poll;
-}
 
 class PublishPageTest : public ::testing::Test {
   protected:
