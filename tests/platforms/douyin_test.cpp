@@ -7,8 +7,8 @@
 #include "browser/webdriver_error.h"
 #include "core/os.h"
 #include "sites/douyin_creator_site.h"
-#include "support/qt_print.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ using browser::Json;
 using DouYinTest = test_support::PublisherTest<sites::DouYinCreatorSite, platforms::DouYin>;
 
 TEST_F(DouYinTest, TitleIsTypedWhileTheVideoUploadsAndPublishWaitsForTheUpload) {
-    site.set_upload_delay_ms(400);
+    // A script that typed the title only after the upload would wait the whole 20 s and fail the check.
+    site.set_upload_delay_ms(20000);
     save_login_cookies();
     const VideoItem items[] = {item(QStringLiteral("a"), QStringLiteral("第一条 \"抖音\" <视频>")),
                                item(QStringLiteral("b"), QStringLiteral("第二条"))};
@@ -68,8 +69,7 @@ TEST_F(DouYinTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThir
                            QStringLiteral("抖音开始发布视频：登录后发布"),
                            QStringLiteral("抖音发布视频成功：登录后发布")}));
     EXPECT_EQ(site.login_count(), 1);
-    const Json saved =
-        Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+    const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 30);

@@ -9,8 +9,8 @@
 #include "core/os.h"
 #include "sites/iqiyi_site.h"
 #include "sites/jquery_cdn_site.h"
-#include "support/qt_print.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -95,9 +95,9 @@ TEST_F(IqiyiTest, FailuresEndTheItem) {
         bool upload_wait_runs_out;  // otherwise the category script fails
         const char* jquery_in_page;
     };
-    // 4 s is longer than the scaled 60 s upload wait. A changed jQuery is refused by the browser's integrity
-    // check, so the category script finds no jQuery.
-    const Case cases[] = {{"upload slower than the wait", 4000, false, true, "function"},
+    // 20 s is far longer than the scaled 60 s upload wait, however late the wait starts. A changed jQuery is
+    // refused by the browser's integrity check, so the category script finds no jQuery.
+    const Case cases[] = {{"upload slower than the wait", 20000, false, true, "function"},
                           {"jQuery with a wrong digest", 0, true, false, "undefined"}};
     save_login_cookies();
     auto iqiyi = page();
@@ -136,8 +136,7 @@ TEST_F(IqiyiTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThirt
                                   QStringLiteral("爱奇艺号开始发布视频：登录后发布"),
                                   QStringLiteral("爱奇艺号发布视频成功：登录后发布")}));
     EXPECT_EQ(site.login_count(), 1);
-    const Json saved =
-        Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+    const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 30);

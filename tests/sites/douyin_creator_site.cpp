@@ -26,18 +26,28 @@ const char* const kUploadForm = R"(
 <button id="publish">发布</button>
 <script>
 var page = {video: '', uploaded: false, titleWhileUploading: false};
+var finishUpload = null;
+function finishUploadIn(ms) {
+  var finish = finishUpload;
+  finishUpload = null;
+  if (finish) setTimeout(finish, ms);
+}
 document.getElementById('video').addEventListener('change', function () {
   standIn.upload(this, 'video').then(function (answer) {
     if (!answer.ok) { document.getElementById('status').textContent = '上传失败'; return; }
-    setTimeout(function () {
+    finishUpload = function () {
       page.video = answer.name;
       page.uploaded = true;
       document.getElementById('preview').innerHTML = '<div>重新上传</div>';
-    }, %DELAY%);
+    };
+    if (page.titleWhileUploading) finishUploadIn(200);
+    else setTimeout(function () { finishUploadIn(0); }, %DELAY%);
   });
 });
 document.getElementById('title').addEventListener('input', function () {
-  if (!page.uploaded) page.titleWhileUploading = true;
+  if (page.uploaded) return;
+  page.titleWhileUploading = true;
+  finishUploadIn(200);
 });
 document.getElementById('publish').addEventListener('click', function () {
   standIn.submit({title: document.getElementById('title').innerText, video: page.video,

@@ -15,7 +15,8 @@ class DouYinCreatorSite : public StandInSite {
 
     DouYinCreatorSite();
 
-    // How long the page takes, after the file arrived, to show the upload as finished.
+    // How long the page takes, after the file arrived, to show the upload as finished when no title is
+    // typed meanwhile; a title typed while it uploads finishes it 200 ms later, however busy the machine.
     void set_upload_delay_ms(int delay) { upload_delay_ms_ = delay; }
 
   private:
