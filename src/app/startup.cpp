@@ -75,11 +75,12 @@ int run_program(int argc, char** argv) {
     std::unique_ptr<MainWindow> window;
     std::optional<core::InstanceLock> instance;
     try {
-        instance.emplace(config::app_path() + QStringLiteral("/db.db.lock"));
+        config::prepare_home();
+        instance.emplace(config::home_path() + QStringLiteral("/db.db.lock"));
         if (!instance->acquired()) return report_already_running(argc, argv);
-        db::DB::open(config::app_path() + QStringLiteral("/db.db"),
+        db::DB::open(config::home_path() + QStringLiteral("/db.db"),
                      config::static_path(QStringLiteral("ins.sql")));
-        logger::setup(config::static_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
+        logger::setup(config::user_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
         log_ready = true;
         if (const int removed = browser::ChromeProfile::remove_stale_profiles())
             logger::info(QStringLiteral("removed %1 browser profiles left by an earlier run").arg(removed));

@@ -1,12 +1,37 @@
 #include "first_start.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "db.h"
 #include "error.h"
 #include "paths.h"
 
 namespace config {
+
+namespace {
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+void seed_from_installation(const QString& name) {
+    const QString target = user_path(name);
+    const QString installed = static_path(name);
+    if (QFile::exists(target) || !QFile::exists(installed)) return;
+    // The copy keeps the installed file's read-only mode; the operator's copy must be editable.
+    if (!QFile::copy(installed, target) || !QFile::setPermissions(target, kOwnerOnly))
+        throw core::Error("cannot copy " + installed.toStdString() + " to " + target.toStdString());
+}
+
+}  // namespace
+
+void prepare_home() {
+    if (!home_is_per_user()) return;
+    const QString home = home_path();
+    if (!QDir().mkpath(home) || !QFile::setPermissions(home, kOwnerOnly | QFile::ExeOwner))
+        throw core::Error("cannot create folder " + home.toStdString());
+    for (const char* name : {"hosts.json", "publishing.json"})
+        seed_from_installation(QString::fromLatin1(name));
+}
 
 void work_ready() {
     const DataFolders folders = data_folders(app_path());

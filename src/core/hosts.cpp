@@ -17,7 +17,7 @@ std::optional<nlohmann::json> table;
 
 const nlohmann::json& loaded_table() {
     if (!table) {
-        QFile file(config::static_path(QStringLiteral("hosts.json")));
+        QFile file(config::user_path(QStringLiteral("hosts.json")));
         if (!file.open(QIODevice::ReadOnly))
             throw core::Error("cannot read " + file.fileName().toStdString());
         table = nlohmann::json::parse(file.readAll().toStdString());

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Base addresses of every outside site, with their scheme, read from static/hosts.json.
+// Base addresses of every outside site, with their scheme, read from the operator's hosts.json
+// (config::user_path).
 namespace hosts {
 
 // The base address stored under the key, without a trailing slash; throws core::Error when it is missing.

@@ -42,6 +42,14 @@ QString data_root(const QString& exe_dir) {
     return QDir::homePath();
 }
 
+bool folder_writable(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    if (::access(name.constData(), W_OK) != 0) return false;
+    return ::geteuid() != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 namespace {
 
 constexpr char kMagic[] = "ZDP1";

@@ -17,6 +17,10 @@ QString drive_part(const QString& windows_path);
 // Root under which the data folder is made: the drive part on Windows, the home folder elsewhere.
 QString data_root(const QString& exe_dir);
 
+// Whether this user may create files in the folder. A folder with no write permission for anyone counts as
+// read only even for the superuser, who could write it anyway.
+bool folder_writable(const QString& path);
+
 // Only this OS user on this machine can turn the protected bytes back into the plain ones.
 // Makes the user's key when there is none yet.
 QByteArray protect(const QByteArray& plain);

@@ -1,5 +1,6 @@
 #include "paths.h"
 
+#include <QStandardPaths>
 #include <mutex>
 
 #include "os.h"
@@ -25,6 +26,20 @@ void set_app_path_for_tests(const QString& dir) {
 
 QString static_path(const QString& relative) {
     return app_path() + QStringLiteral("/static/") + relative;
+}
+
+bool home_is_per_user() {
+    return !os::folder_writable(app_path());
+}
+
+QString home_path() {
+    if (!home_is_per_user()) return app_path();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zadeviv");
+}
+
+QString user_path(const QString& relative) {
+    if (!home_is_per_user()) return static_path(relative);
+    return home_path() + QLatin1Char('/') + relative;
 }
 
 DataFolders data_folders(const QString& exe_dir) {

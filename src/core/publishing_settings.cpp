@@ -22,7 +22,7 @@ int positive_member(const nlohmann::json& settings, const char* name, int fallba
 
 PublishingSettings PublishingSettings::load() {
     PublishingSettings loaded;
-    QFile file(config::static_path(QStringLiteral("publishing.json")));
+    QFile file(config::user_path(QStringLiteral("publishing.json")));
     if (!file.exists()) return loaded;
     if (!file.open(QIODevice::ReadOnly)) throw Error("cannot read " + file.fileName().toStdString());
     const nlohmann::json settings = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);

@@ -12,7 +12,7 @@ namespace {
 
 // A logged-in page's source and picture are as private as its cookies: owner only, folder and files.
 QString private_folder() {
-    const QString folder = config::static_path(QStringLiteral("log/failures"));
+    const QString folder = config::user_path(QStringLiteral("log/failures"));
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return folder;

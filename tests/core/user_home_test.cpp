@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/first_start.h"
+#include "core/hosts.h"
+#include "core/paths.h"
+#include "support/app_dir.h"
+
+using test_support::TestAppDir;
+
+namespace {
+
+constexpr QFile::Permissions kReadOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// An installed program: its folder and its static/ made read only, the user's data folder elsewhere.
+class InstalledProgram {
+  public:
+    InstalledProgram() {
+        qputenv("XDG_DATA_HOME", data_home_.path().toUtf8());
+        for (const QString& folder : {app_.file("static"), app_.path()})
+            QFile::setPermissions(folder, kReadOnlyFolder);
+        for (const char* name : {"hosts.json", "publishing.json"})
+            QFile::setPermissions(app_.file(QStringLiteral("static/") + name),
+                                  QFile::ReadOwner | QFile::ReadOther);
+    }
+    ~InstalledProgram() {
+        for (const QString& folder : {app_.path(), app_.file("static")})
+            QFile::setPermissions(folder, kOwnerFolder);
+        qunsetenv("XDG_DATA_HOME");
+    }
+    const TestAppDir& app() const { return app_; }
+    QString home() const { return data_home_.filePath("zadeviv"); }
+
+  private:
+    TestAppDir app_{false};
+    QTemporaryDir data_home_;
+};
+
+}  // namespace
+
+TEST(UserHome, BesideAWritableExecutableNothingMoves) {
+    TestAppDir app(false);
+    QTemporaryDir data_home;
+    qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+
+    config::prepare_home();
+
+    EXPECT_FALSE(config::home_is_per_user());
+    EXPECT_EQ(config::home_path(), app.path());
+    EXPECT_EQ(config::user_path("cookies/a_1.cookie"), app.file("static/cookies/a_1.cookie"));
+    EXPECT_EQ(config::user_path("hosts.json"), app.file("static/hosts.json"));
+    EXPECT_TRUE(QDir(data_home.path()).isEmpty());
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(UserHome, AReadOnlyProgramFolderSendsTheOperatorsFilesToTheDataFolder) {
+    InstalledProgram installed;
+
+    EXPECT_TRUE(config::home_is_per_user());
+    EXPECT_EQ(config::home_path(), installed.home());
+    EXPECT_EQ(config::user_path("cookies/a_1.cookie"), installed.home() + "/cookies/a_1.cookie");
+    EXPECT_EQ(config::user_path("log"), installed.home() + "/log");
+    // Installation files are still read from the program's folder.
+    EXPECT_EQ(config::static_path("style.qss"), installed.app().file("static/style.qss"));
+}
+
+TEST(UserHome, FirstStartSeedsEditableSettingsThatLaterStartsKeep) {
+    InstalledProgram installed;
+
+    config::prepare_home();
+
+    EXPECT_EQ(QFile::permissions(installed.home()) & 0x7077, kOwnerFolder);
+    for (const char* name : {"hosts.json", "publishing.json"}) {
+        const QString seeded = installed.home() + "/" + name;
+        EXPECT_EQ(test_support::read_bytes(seeded),
+                  test_support::read_bytes(installed.app().file(QStringLiteral("static/") + name)))
+            << name;
+        // The installed copy is read only; the operator's own must be editable.
+        EXPECT_TRUE(QFile::permissions(seeded) & QFile::WriteOwner) << name;
+    }
+
+    QFile edited(installed.home() + "/hosts.json");
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    edited.write(R"({"help_page": "http://127.0.0.1:7/edited"})");
+    edited.close();
+    config::prepare_home();
+    hosts::reload();
+
+    EXPECT_EQ(hosts::base("help_page"), QStringLiteral("http://127.0.0.1:7/edited"));
+    hosts::reload();
+}
