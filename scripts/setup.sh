@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libcpp-httplib-dev libjs-jquery
     fonts-noto-cjk fonts-noto-color-emoji xvfb xauth ca-certificates
     zlib1g-dev default-jre-headless
+    help2man lintian desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include "terminal_bar.h"
 #include "usage_error.h"
 #include "video/video_helper.h"
+#include "zadeviv_version.h"
 
 namespace {
 
@@ -28,10 +29,23 @@ int run(const process::ProcessCommand& command) {
     return 0;
 }
 
+// --help and --version are answered only when given alone, before the command line is checked.
+bool asks_only(const QStringList& arguments, const char* flag) {
+    return arguments.size() == 2 && arguments[1] == QLatin1String(flag);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (asks_only(app.arguments(), "--version")) {
+        std::printf("zadeviv-process %s\n", ZADEVIV_VERSION);
+        return 0;
+    }
+    if (asks_only(app.arguments(), "--help")) {
+        std::printf("%s", qUtf8Printable(process::ProcessCommand::usage()));
+        return 0;
+    }
     try {
         return run(process::ProcessCommand(app.arguments()));
     } catch (const process::UsageError& error) {
