@@ -179,7 +179,7 @@ TEST_F(PackageTest, TheMenuEntryIsValidAndFindsTheProgramAndItsIcons) {
     EXPECT_EQ(keys["Name[zh_CN]"], config::WINDOW_TITLE);
     EXPECT_TRUE(keys["Categories"].split(QLatin1Char(';')).contains(QStringLiteral("AudioVideo")));
     EXPECT_TRUE(QFileInfo(installed(keys["Exec"].mid(1))).isExecutable()) << keys["Exec"].toStdString();
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QImage icon(installed(
             QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(keys["Icon"])));
         EXPECT_EQ(icon.size(), QSize(size, size)) << size;
@@ -187,10 +187,9 @@ TEST_F(PackageTest, TheMenuEntryIsValidAndFindsTheProgramAndItsIcons) {
 }
 
 TEST_F(PackageTest, LintianFindsNothingLeftUnexplained) {
+    // Overridden tags (each with its reason in packaging/lintian-overrides) do not count.
     const Outcome checked = run(QStringLiteral("lintian"), {"--fail-on", "error,warning", deb_});
     EXPECT_EQ(checked.status, 0) << shown(checked);
-    EXPECT_FALSE(checked.out.contains(QStringLiteral("E: "))) << checked.out.toStdString();
-    EXPECT_FALSE(checked.out.contains(QStringLiteral("W: "))) << checked.out.toStdString();
 }
 
 // The program as unpacked, started with a fresh home of its own.
