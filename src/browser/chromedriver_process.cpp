@@ -70,6 +70,7 @@ void close_from(unsigned first, unsigned last) {
     ::_exit(127);
 }
 
+// Does nothing: the signal only interrupts the guard's wait.
 void wake_up(int) {}
 
 // Starts chromedriver in a process group of its own and ends that group when the stop pipe closes (our
