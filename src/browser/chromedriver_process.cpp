@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -69,10 +70,14 @@ void close_from(unsigned first, unsigned last) {
     ::_exit(127);
 }
 
+// Does nothing: the signal only interrupts the guard's wait.
+void wake_up(int) {}
+
 // Starts chromedriver in a process group of its own and ends that group when the stop pipe closes (our
 // process closed it or died) or when chromedriver ends; then waits until no process of the group is left,
-// Chrome's orphans included, since the guard adopts them.
-[[noreturn]] void run_guard(int stop_fd, char* const argv[]) {
+// Chrome's orphans included, since the guard adopts them, and removes the profile: a program killed
+// outright leaves no saved login behind.
+[[noreturn]] void run_guard(int stop_fd, char* const argv[], char* const remove_profile[]) {
     // Out of the program's group, so a Ctrl-C or a kill of that group cannot end the guard before Chrome.
     ::setpgid(0, 0);
     sigset_t none;
@@ -80,8 +85,12 @@ void close_from(unsigned first, unsigned last) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
-    for (int signal_number : {SIGCHLD, SIGALRM, SIGPIPE, SIGTERM, SIGINT, SIGHUP})
+    for (int signal_number : {SIGCHLD, SIGPIPE, SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal_number, &plain, nullptr);
+    // The alarm only interrupts the wait below, so the profile is removed even when stragglers linger.
+    struct sigaction wake {};
+    wake.sa_handler = wake_up;
+    ::sigaction(SIGALRM, &wake, nullptr);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Hold nothing of our parent's but the stop pipe, or other browsers' stop pipes would never close.
     close_from(STDERR_FILENO + 1, static_cast<unsigned>(stop_fd) - 1);
@@ -100,7 +109,9 @@ void close_from(unsigned first, unsigned last) {
     // in groups of their own (its crash reporter) end by themselves and are left to the system.
     ::alarm(kGuardReapSeconds);
     while (::kill(-driver, 0) == 0)
-        if (::waitpid(-1, nullptr, 0) < 0 && errno == ECHILD) break;
+        if (::waitpid(-1, nullptr, 0) < 0) break;
+    ::alarm(0);
+    ::execve(remove_profile[0], remove_profile, environ);
     ::_exit(0);
 }
 
@@ -134,10 +145,16 @@ bool ChromedriverProcess::launch(const std::string& program, int port) {
     std::string program_argument = program;
     std::string port_argument = "--port=" + std::to_string(port);
     char* const argv[] = {program_argument.data(), port_argument.data(), nullptr};
+    std::string remover = "/bin/rm";
+    std::string remover_options = "-rf";
+    std::string end_of_options = "--";
+    std::string profile_argument = QFile::encodeName(profile.path()).toStdString();
+    char* const remove_profile[] = {remover.data(), remover_options.data(), end_of_options.data(),
+                                    profile_argument.data(), nullptr};
     int stop_pipe[2];
     if (::pipe2(stop_pipe, O_CLOEXEC) != 0) return false;
     const pid_t guard = ::fork();
-    if (guard == 0) run_guard(stop_pipe[0], argv);
+    if (guard == 0) run_guard(stop_pipe[0], argv, remove_profile);
     ::close(stop_pipe[0]);
     if (guard < 0) {
         ::close(stop_pipe[1]);

@@ -14,9 +14,21 @@ namespace {
 constexpr long kConnectSeconds = 20;
 // A streamed upload fails only when it stalls this long.
 constexpr long kStallSeconds = 120;
+// A screenshot or a page's source fits well inside; more is a broken or hostile remote end.
+constexpr size_t kMaxReplyBytes = 16 * 1024 * 1024;
+
+struct Reply {
+    std::string text;
+    bool too_large = false;
+};
 
 size_t collect(char* data, size_t size, size_t count, void* sink) {
-    static_cast<std::string*>(sink)->append(data, size * count);
+    auto* reply = static_cast<Reply*>(sink);
+    if (reply->text.size() + size * count > kMaxReplyBytes) {
+        reply->too_large = true;
+        return 0;
+    }
+    reply->text.append(data, size * count);
     return size * count;
 }
 
@@ -94,7 +106,7 @@ Json WireClient::send(const Request& request) {
     // Every request starts from plain settings; the connection itself is kept.
     curl_easy_reset(curl);
     const std::string url = base_url_ + request.path;
-    std::string reply;
+    Reply reply;
     Streaming streaming{request.stream, nullptr};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
@@ -119,6 +131,9 @@ Json WireClient::send(const Request& request) {
     const CURLcode result = curl_easy_perform(curl);
     if (streaming.failure) std::rethrow_exception(streaming.failure);
     const std::string what = std::string(request.method) + " " + request.path;
+    if (reply.too_large)
+        throw WebDriverError("the reply of " + base_url_ + " to " + what + " is larger than " +
+                             std::to_string(kMaxReplyBytes / (1024 * 1024)) + " MB");
     long sent = 0;
     curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
     // A time-out before the request went out is an end that cannot be reached, not a slow reply.
@@ -126,7 +141,7 @@ Json WireClient::send(const Request& request) {
         throw ReplyTimeoutError("no reply from " + base_url_ + " in time: " + what);
     if (result != CURLE_OK)
         throw ConnectionError(base_url_ + " cannot be reached: " + what + ": " + curl_easy_strerror(result));
-    Json parsed = Json::parse(reply, nullptr, false);
+    Json parsed = Json::parse(reply.text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         throw WebDriverError("no JSON reply from " + base_url_ + " for " + what);
     Json value = parsed.value("value", Json());

@@ -123,8 +123,14 @@ std::size_t CurlRequest::on_body(char* data, std::size_t size, std::size_t count
     auto* request = static_cast<CurlRequest*>(self);
     const std::size_t bytes = size * count;
     if (!request->sink_) {
-        request->body_.append(data, bytes);
-        return bytes;
+        if (request->body_.size() + bytes <= kMaxBodyBytes) {
+            request->body_.append(data, bytes);
+            return bytes;
+        }
+        request->sink_error_ =
+            std::make_exception_ptr(core::Error("the reply of " + request->url_ + " is larger than " +
+                                                std::to_string(kMaxBodyBytes / (1024 * 1024)) + " MB"));
+        return 0;
     }
     // An exception must not cross libcurl's C frames: keep it and raise it again after the transfer.
     try {

@@ -17,6 +17,9 @@ inline constexpr long kConnectTimeoutSeconds = 15;
 // A transfer slower than this many bytes per second for kStallSeconds is aborted.
 inline constexpr long kStallBytesPerSecond = 1;
 inline constexpr long kStallSeconds = 60;
+// A body kept in memory (a page, a JSON reply, a playlist, a key) may hold this much; past it the transfer
+// fails: a bigger one is a hostile or broken server.
+inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
 
 // One libcurl easy handle for one request: TLS verified, http and https only, no signals.
 class CurlRequest {
@@ -37,11 +40,11 @@ class CurlRequest {
     void accept_compressed();
     void set_post_body(std::string body);
     void set_head();
-    // Without a sink the whole body is kept and returned by body().
+    // Without a sink the whole body, up to kMaxBodyBytes, is kept and returned by body().
     void set_body_sink(BodySink sink);
     void set_piece_size(long bytes);
 
-    // Runs the transfer; throws core::Error on a transport failure.
+    // Runs the transfer; throws core::Error on a transport failure or a kept body past kMaxBodyBytes.
     void perform();
 
     long status() const;

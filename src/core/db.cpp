@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <memory>
 
@@ -105,6 +106,37 @@ void create_database(const QString& db_path, const QString& schema_path) {
     }
 }
 
+// An empty file (a copy cut off at nothing, a file made by hand) or one that holds none of the program's
+// tables is a store never set up: nothing in it is lost when it is set aside and made new.
+bool never_set_up(const QString& path) {
+    if (QFileInfo(path).size() == 0) return true;
+    sqlite3* handle = nullptr;
+    bool blank = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        blank =
+            sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master WHERE name <> 'protection_key'",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 0;
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    return blank;
+}
+
+// Keeps the blank store, with its journal files, under a dated name beside it.
+void set_aside(const QString& db_path) {
+    const QString kept = db_path + QStringLiteral(".empty-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (!QFile::exists(db_path + suffix)) continue;
+        QFile::remove(kept + suffix);
+        if (!QFile::rename(db_path + suffix, kept + suffix))
+            throw core::Error("cannot move the empty database aside to " + (kept + suffix).toStdString());
+    }
+}
+
 // Readers no longer wait for a writer, and a writer waits for another instead of failing at once.
 // The key fingerprint table is the program's own bookkeeping, also added to databases made before it.
 void prepare_connection(sqlite3* handle) {
@@ -142,6 +174,7 @@ AccountRecord account_from_row(const SqlStatement& row) {
 }  // namespace
 
 void DB::open(const QString& db_path, const QString& schema_path) {
+    if (QFile::exists(db_path) && never_set_up(db_path)) set_aside(db_path);
     if (!QFile::exists(db_path)) create_database(db_path, schema_path);
     sqlite3* handle = open_file(db_path);
     try {

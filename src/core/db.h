@@ -14,8 +14,9 @@ namespace db {
 // The one connection to db.db, shared by every thread and guarded by one lock.
 class DB {
   public:
-    // Opens the database; on a first start creates it from the schema script. A write waits up to a few
-    // seconds for another writer before it fails. Throws core::Error.
+    // Opens the database; on a first start creates it from the schema script, and so for an empty file or one
+    // without any of the program's tables, which is first kept as "<db_path>.empty-<time>". A write waits up
+    // to a few seconds for another writer before it fails. Throws core::Error.
     static void open(const QString& db_path, const QString& schema_path);
     static DB& instance();
     // Closes the connection (tests open another file afterwards).

@@ -1,13 +1,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "content_range.h"
 #include "curl_request.h"
 #include "error.h"
 #include "http.h"
@@ -34,13 +34,6 @@ void end_progress_line() {
     std::fflush(stdout);
 }
 
-std::optional<qint64> parse_size(std::string_view text) {
-    qint64 value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-    return value;
-}
-
 // The size the server announces, read from the headers of a GET whose body is never read.
 qint64 remote_size(const QString& url) {
     CurlRequest request(url);
@@ -49,21 +42,9 @@ qint64 remote_size(const QString& url) {
     request.perform();
     const auto length = request.header("Content-Length");
     if (!length) throw core::Error("no Content-Length in the reply of " + request.url());
-    const std::optional<qint64> size = parse_size(*length);
+    const std::optional<qint64> size = parse_byte_count(*length);
     if (!size) throw core::Error("bad Content-Length \"" + *length + "\" in the reply of " + request.url());
     return *size;
-}
-
-// A partial reply must continue the file exactly where it stops and run to the announced end:
-// "bytes <present>-<total - 1>/<total or *>".
-void check_content_range(const CurlRequest& request, qint64 present, qint64 total) {
-    const std::string range = request.header("Content-Range").value_or("");
-    const std::string expected = "bytes " + std::to_string(present) + "-" + std::to_string(total - 1) + "/";
-    const std::string_view rest = std::string_view(range).substr(std::min(range.size(), expected.size()));
-    const bool matches = range.starts_with(expected) && (rest == "*" || parse_size(rest) == total);
-    if (!matches)
-        throw core::Error("the reply of " + request.url() + " covers \"" + range + "\" instead of " +
-                          expected + std::to_string(total));
 }
 
 // Writes the reply of the Range request piece by piece, flushed each time so an interrupted download keeps
@@ -73,7 +54,11 @@ class RangeWriter {
   public:
     RangeWriter(CurlRequest& request, const QString& path, qint64 present, qint64 total,
                 const PercentSink& on_percent)
-        : request_(request), file_(path), present_(present), running_(present), total_(total),
+        : request_(request),
+          file_(path),
+          present_(present),
+          running_(present),
+          total_(total),
           on_percent_(on_percent) {}
 
     bool write(const char* data, std::size_t size) {
@@ -104,9 +89,11 @@ class RangeWriter {
     void open_for_reply() {
         const long status = request_.status();
         if (status == 206) {
-            check_content_range(request_, present_, total_);
+            // It must continue the file exactly where it stops and run to the announced end.
+            check_content_range(request_, present_, total_ - 1, total_);
         } else if (status == 200) {
-            const std::optional<qint64> length = parse_size(request_.header("Content-Length").value_or("-"));
+            const std::optional<qint64> length =
+                parse_byte_count(request_.header("Content-Length").value_or("-"));
             if (length && *length != total_)
                 throw core::Error("the reply of " + request_.url() + " holds " + std::to_string(*length) +
                                   " bytes instead of the " + std::to_string(total_) + " announced");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "console.h"
 #include "error.h"
 
 namespace logger {
@@ -71,9 +72,10 @@ void roll_over_if_due(LogState& s, qint64 now) {
 void record(const char* level, const QString& message) {
     LogState& s = state();
     const QDateTime now = QDateTime::currentDateTime();
-    const QByteArray line = (now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz")) + QStringLiteral(" - ") +
-                             QLatin1String(level) + QStringLiteral(" - ") + message + QLatin1Char('\n'))
-                                .toUtf8();
+    const QByteArray line =
+        (now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz")) + QStringLiteral(" - ") +
+         QLatin1String(level) + QStringLiteral(" - ") + without_controls(message, true) + QLatin1Char('\n'))
+            .toUtf8();
     std::lock_guard guard(s.lock);
     write_fd(s.stream_fd, line);
     const bool to_file = std::strcmp(level, "DEBUG") != 0 && std::strcmp(level, "INFO") != 0;

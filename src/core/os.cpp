@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <linux/magic.h>
 #include <sodium.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -208,6 +210,16 @@ void kill_process_group(qint64 leader_pid) {
 QString signal_name(int signal) {
     const char* name = ::sigabbrev_np(signal);
     return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signal);
+}
+
+QString memory_folder() {
+    for (const QString& folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
+        struct statfs facts {};
+        if (folder.isEmpty() || ::statfs(QFile::encodeName(folder).constData(), &facts) != 0) continue;
+        const bool in_memory = facts.f_type == TMPFS_MAGIC || facts.f_type == RAMFS_MAGIC;
+        if (in_memory && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0) return folder;
+    }
+    return QDir::tempPath();
 }
 
 }  // namespace os

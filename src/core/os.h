@@ -43,4 +43,8 @@ void kill_process_group(qint64 leader_pid);
 // Short name of a signal ("SIGKILL"), or its number.
 QString signal_name(int signal);
 
+// A writable folder kept in memory only (the user's runtime folder or /dev/shm when they are tmpfs), for
+// files that must never reach the disk; the temporary folder where the machine has none.
+QString memory_folder();
+
 }  // namespace os

@@ -21,6 +21,16 @@ int positive_member(const nlohmann::json& settings, const char* name, int fallba
 }  // namespace
 
 PublishingSettings PublishingSettings::load() {
+    try {
+        return read_file();
+    } catch (const Error& failure) {
+        PublishingSettings defaults;
+        defaults.problem = QString::fromUtf8(failure.what());
+        return defaults;
+    }
+}
+
+PublishingSettings PublishingSettings::read_file() {
     PublishingSettings loaded;
     QFile file(config::user_path(QStringLiteral("publishing.json")));
     if (!file.exists()) return loaded;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "core/content_range.h"
 #include "core/curl_request.h"
 #include "core/error.h"
 
@@ -34,6 +35,9 @@ class RangedWriter {
         if (!started_) {
             check_status(request_, range_.has_value());
             whole_reply_ = request_.status() == 200;
+            // A server that answers another slice (from byte 0, say) would fill the segment with wrong bytes.
+            if (range_ && !whole_reply_)
+                http::check_content_range(request_, range_->offset, range_->offset + range_->length - 1);
             started_ = true;
         }
         received_ += static_cast<qint64>(size);

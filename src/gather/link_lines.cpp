@@ -1,5 +1,6 @@
 #include "link_lines.h"
 
+#include "core/hosts.h"
 #include "site_table.h"
 
 namespace gather {
@@ -40,8 +41,14 @@ QStringList author_site_links(const QStringList& links) {
 LinkBatch classify_links(const QStringList& links) {
     LinkBatch batch;
     for (const QString& link : links) {
-        if (is_hls_link(link)) batch.hls << link;
-        if (site_handler(link)) batch.site << link;
+        const bool hls = is_hls_link(link);
+        if (hls) batch.hls << link;
+        try {
+            if (site_handler(link)) batch.site << link;
+        } catch (const hosts::HostsError& broken) {
+            // A playlist needs no site address; any other link waits for a mended file.
+            if (!hls) batch.refused = QString::fromUtf8(broken.what());
+        }
     }
     return batch;
 }

@@ -14,10 +14,12 @@ QStringList author_links(const QString& text);
 QStringList author_site_links(const QStringList& links);
 
 // What one click on the link tab queues: playlists first, then site links, each in entry order. A link
-// may be both.
+// may be both. A site link cannot be told apart while static/hosts.json is broken: it is left out and
+// `refused` says why.
 struct LinkBatch {
     QStringList hls;
     QStringList site;
+    QString refused;
 
     bool empty() const { return hls.isEmpty() && site.isEmpty(); }
 };

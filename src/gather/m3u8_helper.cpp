@@ -60,10 +60,8 @@ void check_encryption(const HlsPlaylist& playlist) {
     for (const HlsSegment& segment : playlist.segments) keys.push_back(segment.key);
     for (const HlsMap& map : playlist.maps) keys.push_back(map.key);
     for (const HlsKey& key : keys) {
-        if (const auto method = unsupported_method(key)) {
-            print_console(QStringLiteral("不支持的视频加密方式：") + *method);
-            throw core::Error("unsupported HLS encryption " + method->toStdString());
-        }
+        if (const auto method = unsupported_method(key))
+            throw core::Error((QStringLiteral("不支持的视频加密方式：") + *method).toStdString());
     }
 }
 
@@ -86,10 +84,27 @@ void finish_joined(const QString& stream, const QString& joined_path) {
     }
 }
 
+// The reason of a failed download as the operator reads it, on one line.
+QString failure_reason(const std::exception& failure) {
+    if (dynamic_cast<const DecryptError*>(&failure))
+        return QStringLiteral("视频解密失败，密钥不对或片段已损坏");
+    return QString::fromUtf8(failure.what()).section(QLatin1Char('\n'), 0, 0);
+}
+
 }  // namespace
 
 void M3u8Helper::download(const QString& m3u8_url, const QString& save_filepath,
                           const QString& video_title) const {
+    try {
+        fetch_and_join(m3u8_url, save_filepath, video_title);
+    } catch (const std::exception& failure) {
+        print_console(QStringLiteral("视频下载失败：%1：%2").arg(m3u8_url, failure_reason(failure)));
+        throw;
+    }
+}
+
+void M3u8Helper::fetch_and_join(const QString& m3u8_url, const QString& save_filepath,
+                                const QString& video_title) const {
     const QString name = safe_file_name(files::clear_title_character(video_title));
     const QString work = save_filepath + QLatin1Char('/') + name;
     if (!QFileInfo(work).isDir() && !QDir().mkdir(work))
@@ -98,12 +113,7 @@ void M3u8Helper::download(const QString& m3u8_url, const QString& save_filepath,
     const MediaPlaylist media = load_media_playlist(m3u8_url);
     check_encryption(media.playlist);
     const HlsPlan plan = HlsPlanner(media, work).plan();
-    try {
-        SegmentPool(options_).run(plan.jobs);
-    } catch (const DecryptError&) {
-        print_console(QStringLiteral("视频解密失败，密钥不对或片段已损坏：") + m3u8_url);
-        throw;
-    }
+    SegmentPool(options_).run(plan.jobs);
 
     const QString joined = name + QStringLiteral(".mp4");
     const QString joined_path = work + QLatin1Char('/') + joined;

@@ -5,7 +5,6 @@
 
 #include "core/console.h"
 #include "core/db.h"
-#include "core/error.h"
 #include "core/log.h"
 #include "core/publishing_settings.h"
 #include "core/worker_pool.h"
@@ -15,17 +14,19 @@ namespace platforms {
 
 namespace {
 
-// With a Grid the operator may run more platforms at once; a broken setting falls back to the default.
+// With a Grid the operator may run more platforms at once. A broken file is told here, once per run; the
+// jobs' browsers then fall back to the defaults as well.
 int publish_workers() {
-    try {
-        return core::PublishingSettings::load().publish_workers;
-    } catch (const core::Error& failure) {
-        logger::warning_exception(failure);
-        print_console(QStringLiteral("发布设置 publishing.json 有误，按同时发布%1个平台进行：")
-                          .arg(core::PublishingSettings::kDefaultWorkers) +
-                      QString::fromUtf8(failure.what()));
-        return core::PublishingSettings::kDefaultWorkers;
+    const core::PublishingSettings settings = core::PublishingSettings::load();
+    if (!settings.problem.isEmpty()) {
+        logger::warning(QStringLiteral("publishing.json set aside: ") + settings.problem);
+        print_console(
+            QStringLiteral(
+                "发布设置 publishing.json 有误，全部按默认设置（本机浏览器，同时发布%1个平台）进行：")
+                .arg(core::PublishingSettings::kDefaultWorkers) +
+            settings.problem);
     }
+    return settings.publish_workers;
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "core/console.h"
 #include "core/error.h"
 #include "process_command.h"
 #include "shell_command.h"
 #include "terminal_bar.h"
 #include "usage_error.h"
+#include "video/option_error.h"
 #include "video/video_helper.h"
 #include "zadeviv_version.h"
 
@@ -15,6 +17,12 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
+
+// A reason may quote a file name; it reaches the terminal without control characters.
+void tell(const std::exception& error) {
+    std::fprintf(stderr, "zadeviv-process: %s\n",
+                 qUtf8Printable(without_controls(QString::fromUtf8(error.what()))));
+}
 
 int run(const process::ProcessCommand& command) {
     video::VideoHelper helper(command.source());
@@ -49,11 +57,14 @@ int main(int argc, char** argv) {
     try {
         return run(process::ProcessCommand(app.arguments()));
     } catch (const process::UsageError& error) {
-        std::fprintf(stderr, "zadeviv-process: %s\n%s", error.what(),
-                     qUtf8Printable(process::ProcessCommand::usage()));
+        tell(error);
+        std::fputs(qUtf8Printable(process::ProcessCommand::usage()), stderr);
+        return kBadUsage;
+    } catch (const video::OptionError& error) {
+        tell(error);
         return kBadUsage;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "zadeviv-process: %s\n", error.what());
+        tell(error);
         return kFailed;
     }
 }

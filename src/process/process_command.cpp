@@ -5,6 +5,7 @@
 #include <map>
 
 #include "usage_error.h"
+#include "video/option_checks.h"
 
 namespace process {
 
@@ -26,13 +27,15 @@ const std::map<QString, QString> kCorners = {
     throw UsageError(text.toStdString());
 }
 
-double number(const QCommandLineParser& parser, const QString& name, double lowest, bool above_lowest) {
+double number(const QCommandLineParser& parser, const QString& name, video::OptionRange range) {
     bool ok = false;
     const double value = parser.value(name).toDouble(&ok);
-    if (!ok || value < lowest || (above_lowest && value == lowest))
-        refuse(QStringLiteral("--%1 wants a number %2 %3, not \"%4\"")
-                   .arg(name, above_lowest ? QStringLiteral("above") : QStringLiteral("of at least"))
-                   .arg(lowest)
+    // NaN fails both comparisons.
+    if (!ok || !(value >= range.lowest && value <= range.highest))
+        refuse(QStringLiteral("--%1 wants a number from %2 to %3, not \"%4\"")
+                   .arg(name)
+                   .arg(range.lowest)
+                   .arg(range.highest)
                    .arg(parser.value(name)));
     return value;
 }
@@ -40,8 +43,12 @@ double number(const QCommandLineParser& parser, const QString& name, double lowe
 int seconds(const QCommandLineParser& parser, const QString& name) {
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
-    if (!ok || value < 0)
-        refuse(QStringLiteral("--%1 wants whole seconds, not \"%2\"").arg(name, parser.value(name)));
+    if (!ok || value < video::kCutSecondsRange.lowest || value > video::kCutSecondsRange.highest)
+        refuse(QStringLiteral("--%1 wants whole seconds from %2 to %3, not \"%4\"")
+                   .arg(name)
+                   .arg(video::kCutSecondsRange.lowest)
+                   .arg(video::kCutSecondsRange.highest)
+                   .arg(parser.value(name)));
     return value;
 }
 
@@ -50,8 +57,13 @@ video::CropRect crop_rect(const QString& text) {
     int values[4] = {};
     bool ok = parts.size() == 4;
     for (int i = 0; ok && i < 4; ++i) values[i] = parts[i].trimmed().toInt(&ok);
-    if (!ok || values[0] < 0 || values[1] < 0 || values[2] <= 0 || values[3] <= 0)
-        refuse(QStringLiteral("--crop wants X,Y,W,H in pixels, not \"%1\"").arg(text));
+    const auto fits = [&values](int at, int size) {
+        return at >= 0 && size > 0 && at <= video::kLargestPixel - size;
+    };
+    if (!ok || !fits(values[0], values[2]) || !fits(values[1], values[3]))
+        refuse(QStringLiteral("--crop wants X,Y,W,H in pixels up to %1, not \"%2\"")
+                   .arg(video::kLargestPixel)
+                   .arg(text));
     return {values[0], values[1], values[2], values[3]};
 }
 
@@ -61,17 +73,17 @@ QString ProcessCommand::usage() {
     return QStringLiteral(
         "usage: zadeviv-process SRC OUT [options]\n"
         "  --crop X,Y,W,H       keep this region of the source (pixels)\n"
-        "  --remove-start S     cut S whole seconds from the head\n"
-        "  --remove-end S       cut S whole seconds from the tail\n"
+        "  --remove-start S     cut S whole seconds (0-999) from the head\n"
+        "  --remove-end S       cut S whole seconds (0-999) from the tail\n"
         "  --mirror             flip left-right\n"
         "  --watermark IMAGE    lay a PNG or JPEG image over the video\n"
         "  --wm-pos CORNER      left_top (default), right_top, left_bottom, right_bottom, or 左上 右上 左下 "
         "右下\n"
-        "  --brightness F       multiply every colour component by F (default 1.0)\n"
-        "  --speed F            play F times faster (default 1.0)\n"
+        "  --brightness F       multiply every colour component by F, 0.8-1.2 (default 1.0)\n"
+        "  --speed F            play F times faster, 0.8-1.2 (default 1.0)\n"
         "  --grey               black and white\n"
         "  --music FILE         mix this music under the video's own sound\n"
-        "  --music-volume F     the music's share of the mix (default 0.3)\n"
+        "  --music-volume F     the music's share of the mix, 0-1 (default 0.3)\n"
         "  --intro FILE         put this MP4 before the video\n"
         "  --outro FILE         put this MP4 after the video\n"
         "  --print-command      show the ffmpeg command instead of running it\n"
@@ -106,11 +118,12 @@ ProcessCommand::ProcessCommand(const QStringList& arguments) {
             refuse(QStringLiteral("--wm-pos wants a corner, not \"%1\"").arg(parser.value("wm-pos")));
         options_.watermark_position = corner->second;
     }
-    if (parser.isSet("brightness")) options_.light = number(parser, "brightness", 0, false);
-    if (parser.isSet("speed")) options_.speed = number(parser, "speed", 0, true);
+    if (parser.isSet("brightness")) options_.light = number(parser, "brightness", video::kLightRange);
+    if (parser.isSet("speed")) options_.speed = number(parser, "speed", video::kSpeedRange);
     options_.black = parser.isSet("grey");
     music_file_ = parser.value("music");
-    if (parser.isSet("music-volume")) options_.music_volume = number(parser, "music-volume", 0, false);
+    if (parser.isSet("music-volume"))
+        options_.music_volume = number(parser, "music-volume", video::kMusicVolumeRange);
     options_.header_filepath = parser.value("intro");
     options_.tailer_filepath = parser.value("outro");
     print_command_ = parser.isSet("print-command");
@@ -118,6 +131,7 @@ ProcessCommand::ProcessCommand(const QStringList& arguments) {
     for (const char* name : {"watermark", "music", "intro", "outro"})
         if (parser.isSet(name) && !QFileInfo(parser.value(name)).isFile())
             refuse(QStringLiteral("--%1: no file \"%2\"").arg(QString::fromLatin1(name), parser.value(name)));
+    video::check_output(output_, video::chain_inputs(source_, options_, music_file_));
 }
 
 }  // namespace process

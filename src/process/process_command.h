@@ -10,7 +10,8 @@ namespace process {
 // What one run of the command-line processor was asked to do.
 class ProcessCommand {
   public:
-    // Reads the program's arguments (the program name first); a wrong one throws UsageError.
+    // Reads the program's arguments (the program name first); a wrong one throws UsageError, an output that
+    // is one of the inputs video::OptionError.
     explicit ProcessCommand(const QStringList& arguments);
 
     static QString usage();

@@ -14,6 +14,7 @@
 #include "core/worker_pool.h"
 #include "frame_capture.h"
 #include "music_file.h"
+#include "option_checks.h"
 #include "output_names.h"
 #include "transcoding_job.h"
 
@@ -86,6 +87,11 @@ void ProcessingService::start_batch(const std::vector<ProcessingRecord*>& rows,
         record.options.watermark_position = values.watermark_position;
         record.options.header_filepath = values.header_filepath;
         record.options.tailer_filepath = values.tailer_filepath;
+        check_options(record.options);
+        check_output(outputs[int(i)], chain_inputs(record.filepath, record.options, QString()));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ProcessingRecord& record = *rows[i];
         record.progress->process_num = 0;
         record.progress->state = RunState::idle;
         TranscodingJob job{record.title, record.filepath, record.options, outputs[int(i)], record.progress};

@@ -46,7 +46,9 @@ class ProcessingService : public QObject {
     // One record per file, in order, with the import values.
     static std::vector<ProcessingRecord> import_files(const QStringList& paths);
 
-    // Writes the page-wide values into the records and queues them as one batch; returns at once.
+    // Writes the page-wide values into the records and queues them as one batch; returns at once. A row whose
+    // options are out of range or whose output would overwrite one of its inputs throws OptionError, and
+    // nothing is queued.
     void start_batch(const std::vector<ProcessingRecord*>& rows, const BatchOptions& values) const;
 
     // Fetches the catalogue music when its file is missing, then emits music_ready. Nothing for id 0.

@@ -6,6 +6,7 @@
 #include "core/process_runner.h"
 #include "frame_bar.h"
 #include "music_file.h"
+#include "option_checks.h"
 #include "partial_output.h"
 #include "tool_errors.h"
 
@@ -85,6 +86,7 @@ std::pair<QString, QString> VideoHelper::get_pos(const QString& position) {
 }
 
 EncodeJob VideoHelper::plan(const VideoOptions& video_info, const QString& dst_video_filename) const {
+    check_options(video_info);
     ChainInputs inputs;
     inputs.source = {src_video_filepath_, source_};
     inputs.options = video_info;
@@ -103,6 +105,7 @@ EncodeJob VideoHelper::plan(const VideoOptions& video_info, const QString& dst_v
 void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video_filename,
                         ProgressLogger& logger) {
     if (!local_music_) download_music(video_info.music_id);
+    check_output(dst_video_filename, chain_inputs(src_video_filepath_, video_info, bgm_filepath_));
     PartialOutput output(dst_video_filename);
     const EncodeJob job = plan(video_info, output.path());
     FrameBar bar(logger, job.total_frames);

@@ -23,10 +23,12 @@ class VideoHelper {
     // Uses a local music file in place of the catalogue's: start then ignores the options' music id.
     // A missing file throws core::Error.
     void use_music_file(const QString& path);
-    // The ffmpeg run of the chain, without running it; the music must be in place already.
+    // The ffmpeg run of the chain, without running it; the music must be in place already. Options out of
+    // their range throw OptionError.
     EncodeJob plan(const VideoOptions& video_info, const QString& dst_video_filename) const;
-    // Runs the whole chain into dst_video_filename and replaces that file only with a complete copy.
-    // Failures, a copy with frames missing and an input ffmpeg could not fully decode throw core::Error.
+    // Runs the whole chain into dst_video_filename and replaces that file only with a complete copy. An
+    // output that is one of the chain's inputs throws OptionError before anything runs. Failures, a copy with
+    // frames missing and an input ffmpeg could not fully decode throw core::Error.
     void start(const VideoOptions& video_info, const QString& dst_video_filename, ProgressLogger& logger);
     // The named placement of a watermark corner: (left|right, top|bottom); anything else is the top left.
     static std::pair<QString, QString> get_pos(const QString& position);

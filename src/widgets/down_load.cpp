@@ -170,9 +170,10 @@ void DownLoad::download_bylink() {
     }
     const gather::LinkBatch batch = gather::classify_links(links);
     if (batch.empty()) {
-        msg_warning(this, kLinkUnknown);
+        msg_warning(this, batch.refused.isEmpty() ? kLinkUnknown : batch.refused);
         return;
     }
+    if (!batch.refused.isEmpty()) print_console(batch.refused);
     QStringList ways;
     for (qsizetype i = 0; i < batch.hls.size(); ++i) ways << QStringLiteral("m3u8");
     for (const QString& link : batch.site) ways << gather::handler_tag(*gather::site_handler(link));

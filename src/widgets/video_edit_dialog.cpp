@@ -11,6 +11,7 @@
 #include "factories.h"
 #include "guarded_handler.h"
 #include "music_choices.h"
+#include "option_spin_ranges.h"
 #include "ui_VideoEditDialog.h"
 #include "video/processing_service.h"
 
@@ -29,6 +30,7 @@ VideoEditDialog::VideoEditDialog(video::ProcessingRecord& video_info, video::Pro
       video_info_(video_info),
       service_(service) {
     ui_->setupUi(this);
+    apply_option_ranges(*ui_);
     initUi();
 }
 

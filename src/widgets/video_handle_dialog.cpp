@@ -10,8 +10,10 @@
 #include "gather/gathered_video.h"
 #include "guarded_handler.h"
 #include "music_choices.h"
+#include "option_spin_ranges.h"
 #include "read_qss.h"
 #include "ui_VideoHandle.h"
+#include "video/option_error.h"
 #include "video/processing_service.h"
 #include "video_edit_dialog.h"
 
@@ -36,6 +38,7 @@ QTableWidgetItem* option_item(const QString& text) {
 VideoHandleDialog::VideoHandleDialog(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui_VideoHandle>()), service_(new video::ProcessingService(this)) {
     ui_->setupUi(this);
+    apply_option_ranges(*ui_);
     initUI();
 }
 
@@ -215,7 +218,12 @@ void VideoHandleDialog::action_start() {
     for (const QString& key : keys)
         for (video::ProcessingRecord& record : records_)
             if (row_key(record) == key) rows.push_back(&record);
-    service_->start_batch(rows, values);
+    try {
+        service_->start_batch(rows, values);
+    } catch (const video::OptionError& refused) {
+        msg_warning(this, QString::fromUtf8(refused.what()));
+        return;
+    }
     if (!progress_ticker_.isActive()) progress_ticker_.start(1000);
     refresh_progress();
     print_console(QStringLiteral("开始转码任务。。。"));

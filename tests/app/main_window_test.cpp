@@ -192,7 +192,8 @@ TEST(MainWindow, QuitFromTheTrayEndsTheBrowsersItStarted) {
     ASSERT_EQ(child->exitCode(), 5) << "no browser was open when the program quit";
     // Nothing is waited for: everything is gone by the time the program has exited.
     EXPECT_TRUE(test_support::processes_naming(prefix).empty());
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({prefix + QLatin1Char('*')}, QDir::Dirs).isEmpty());
+    EXPECT_TRUE(
+        QDir(browser::ChromeProfile::folder()).entryList({prefix + QLatin1Char('*')}, QDir::Dirs).isEmpty());
 }
 
 TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {

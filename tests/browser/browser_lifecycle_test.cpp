@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -22,13 +24,18 @@ namespace {
 const char* const kReady = "browser ready";
 
 QString temp_path(const QString& name) {
-    return QDir::tempPath() + QLatin1Char('/') + name;
+    return browser::ChromeProfile::folder() + QLatin1Char('/') + name;
 }
 
 // Profile folders made by the process.
 QStringList profiles_of(qint64 pid) {
-    return QDir(QDir::tempPath())
+    return QDir(browser::ChromeProfile::folder())
         .entryList({browser::ChromeProfile::name_prefix(pid) + QLatin1Char('*')}, QDir::Dirs);
+}
+
+bool in_memory(const QString& path) {
+    struct statfs facts {};
+    return ::statfs(QFile::encodeName(path).constData(), &facts) == 0 && facts.f_type == TMPFS_MAGIC;
 }
 
 // Polls until the condition holds; false when the limit passes first.
@@ -84,6 +91,10 @@ TEST_F(BrowserLifecycleTest, EachBrowserHasAPrivateProfileThatGoesWithIt) {
     const QString profile = temp_path(made[0]);
     EXPECT_EQ(QFileInfo(profile).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // This machine keeps /dev/shm in memory, so the saved login never reaches the disk.
+    if (in_memory(QStringLiteral("/dev/shm"))) {
+        EXPECT_TRUE(in_memory(profile)) << profile.toStdString();
+    }
     const int chrome = chrome_main_process(profile);
     ASSERT_GT(chrome, 0) << "Chrome does not use the profile";
     // chromedriver leads the group that Chrome runs in.
@@ -124,7 +135,7 @@ TEST_F(BrowserLifecycleTest, ABrowserLeftOpenEndsItsChromedriverOnceTheOperatorC
     EXPECT_TRUE(within(10000, [&] { return !QFileInfo::exists(profile); }));
 }
 
-TEST_F(BrowserLifecycleTest, AKilledProgramTakesItsBrowsersAlongAndTheNextStartRemovesItsProfile) {
+TEST_F(BrowserLifecycleTest, AKilledProgramTakesItsBrowsersAndTheirProfilesAlong) {
     struct Case {
         const char* name;
         QString group_mode;
@@ -159,19 +170,28 @@ TEST_F(BrowserLifecycleTest, AKilledProgramTakesItsBrowsersAlongAndTheNextStartR
             << c.name << ": " << test_support::processes_naming(prefix).size()
             << " processes name the profile, " << test_support::processes_in_group(group).size()
             << " are in chromedriver's group";
-        // The dead program's profile waits for the next start.
-        ASSERT_EQ(profiles_of(pid).size(), 1) << c.name;
+        // The session cookie goes with the browser, not at the next start.
+        EXPECT_TRUE(within(5000, [&] { return profiles_of(pid).isEmpty(); })) << c.name;
         killed.push_back(pid);
     }
 
-    // A running program's profiles and other folders are kept.
+    // What an earlier version left in the temporary folder goes at the next start; a running program's
+    // profiles and other folders are kept.
+    for (const qint64 pid : killed) {
+        ASSERT_TRUE(QDir().mkpath(temp_path(browser::ChromeProfile::name_prefix(pid) + "old")));
+        ASSERT_TRUE(QDir().mkpath(QDir::tempPath() + "/" + browser::ChromeProfile::name_prefix(pid) + "old"));
+    }
     const QString running =
         temp_path(browser::ChromeProfile::name_prefix(::getpid()) + QStringLiteral("kept"));
     const QString other = temp_path(QStringLiteral("zadeviv-chrome-x%1").arg(::getpid()));
     ASSERT_TRUE(QDir().mkpath(running));
     ASSERT_TRUE(QDir().mkpath(other));
     browser::ChromeProfile::remove_stale_profiles();
-    for (const qint64 pid : killed) EXPECT_TRUE(profiles_of(pid).isEmpty()) << pid;
+    for (const qint64 pid : killed) {
+        EXPECT_TRUE(profiles_of(pid).isEmpty()) << pid;
+        EXPECT_FALSE(
+            QFileInfo::exists(QDir::tempPath() + "/" + browser::ChromeProfile::name_prefix(pid) + "old"));
+    }
     EXPECT_TRUE(QFileInfo::exists(running));
     EXPECT_TRUE(QFileInfo::exists(other));
     QDir(running).removeRecursively();

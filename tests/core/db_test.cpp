@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <chrono>
@@ -228,6 +229,43 @@ TEST(Store, FailedSchemaOnFirstStartLeavesNoDatabaseBehind) {
     db::DB::open(app.file("db.db"), app.file("static/ins.sql"));
     db::account_group_create(QStringLiteral("works"));
     EXPECT_EQ(db::account_group_select().size(), 1u);
+}
+
+// A store never set up (an empty file, or one left with only the program's bookkeeping table by an earlier
+// start on an empty file) is made anew and kept aside; a file with anything else in it is never replaced.
+TEST(Store, AnEmptyFileBecomesANewStoreAndIsKeptAside) {
+    struct Case {
+        const char* name;
+        const char* sql;  // run on the file before the start, or nothing for a 0-byte file
+        bool made_anew;
+    };
+    const Case cases[] = {
+        {"empty", nullptr, true},
+        {"bookkeeping only", "CREATE TABLE protection_key (id INTEGER PRIMARY KEY, fingerprint TEXT)", true},
+        {"someone else's table", "CREATE TABLE notes (x TEXT)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestAppDir app(false);
+        const QString path = app.file("db.db");
+        QFile made(path);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.close();
+        if (c.sql) OtherConnection(path).exec(c.sql);
+        const QByteArray before = test_support::read_bytes(path);
+
+        db::DB::open(path, app.file("static/ins.sql"));
+        const QStringList kept = QDir(app.path()).entryList({"db.db.empty-*"}, QDir::Files);
+        if (c.made_anew) {
+            EXPECT_NO_THROW(db::setting_common_select());
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(test_support::read_bytes(app.file(kept[0])), before);
+        } else {
+            EXPECT_THROW(db::setting_common_select(), core::Error);
+            EXPECT_TRUE(kept.isEmpty());
+        }
+        db::DB::close();
+    }
 }
 
 // A failure at the seventh platform, on the first save (inserts) and on a later one (updates), leaves every

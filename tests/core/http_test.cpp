@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "core/constants.h"
+#include "core/curl_request.h"
 #include "core/error.h"
 #include "support/app_dir.h"
 #include "support/loopback_server.h"
@@ -229,6 +231,40 @@ TEST(HttpFailureTest, TransportFailuresAreErrors) {
     EXPECT_THROW(http::request_post(kUnreachable), core::Error);
     EXPECT_THROW(http::download_file(kUnreachable, target), core::Error);
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// Whatever is read into memory stops at the cap with a clear error; a streamed download has none.
+TEST(HttpLimitTest, RepliesKeptInMemoryAreCappedAndDownloadsAreNot) {
+    test_support::LoopbackServer site;
+    const std::string big(http::kMaxBodyBytes + 1, '[');
+    const auto serve_big = [&big](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/json");
+    };
+    site.server().Get("/big", serve_big);
+    site.server().Post("/big", serve_big);
+    site.server().Get("/fits", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(http::kMaxBodyBytes - 2, ' ') + "{}", "application/json");
+    });
+    site.start();
+    const QString url = site.base() + QStringLiteral("/big");
+    const std::vector<std::function<void()>> kept = {
+        [&] { http::request_get_text(url); },
+        [&] { http::request_get_json(url); },
+        [&] { http::request_post(url); },
+    };
+    for (const auto& read : kept) {
+        try {
+            read();
+            ADD_FAILURE() << "a reply past the cap was read";
+        } catch (const core::Error& error) {
+            EXPECT_NE(std::string(error.what()).find("larger than 8 MB"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(http::request_get_json(site.base() + QStringLiteral("/fits")), nlohmann::json::object());
+
+    QTemporaryDir dir;
+    http::download_file(url, dir.filePath(QStringLiteral("big.json")));
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("big.json"))).size(), qint64(big.size()));
 }
 
 // An HTTPS server with a throw-away self-signed certificate.

@@ -106,8 +106,8 @@ TEST_F(HlsFormatsTest, WrongKeyIsAClearErrorAndNoFile) {
     write(QStringLiteral("key.bin"), QByteArray::fromHex("ffeeddccbbaa99887766554433221100"));
     QStringList messages;
     EXPECT_NE(download(QStringLiteral("/index.m3u8"), QStringLiteral("wrong"), &messages), "");
-    EXPECT_TRUE(messages.contains(QStringLiteral("视频解密失败，密钥不对或片段已损坏：") +
-                                  url(QStringLiteral("/index.m3u8"))));
+    EXPECT_TRUE(messages.contains(QStringLiteral("视频下载失败：") + url(QStringLiteral("/index.m3u8")) +
+                                  QStringLiteral("：视频解密失败，密钥不对或片段已损坏")));
     EXPECT_FALSE(QFileInfo::exists(saved(QStringLiteral("wrong.mp4"))));
     EXPECT_FALSE(QFileInfo::exists(saved(QStringLiteral("wrong/wrong.mp4"))));
     // No segment is kept under its final name as if it were good.
@@ -127,7 +127,9 @@ TEST_F(HlsFormatsTest, UnsupportedEncryptionEndsBeforeAnyFetch) {
         write(QStringLiteral("index.m3u8"), "#EXTM3U\n" + tag + "\n#EXTINF:1,\na.ts\n#EXT-X-ENDLIST\n");
         QStringList messages;
         EXPECT_NE(download(QStringLiteral("/index.m3u8"), QStringLiteral("drm"), &messages), "");
-        EXPECT_EQ(messages, QStringList{QStringLiteral("不支持的视频加密方式：") + shown});
+        EXPECT_EQ(messages,
+                  QStringList{QStringLiteral("视频下载失败：") + url(QStringLiteral("/index.m3u8")) +
+                              QStringLiteral("：不支持的视频加密方式：") + shown});
         EXPECT_EQ(site.count("/a.ts"), 0);
         EXPECT_EQ(site.count("/k"), 0);
     }

@@ -39,8 +39,32 @@ HlsSite::HlsSite(const QString& folder) : folder_(folder) {
                                           });
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (from_start_[request.path] && !request.ranges.empty()) {
+            QFile file(folder_ + QString::fromStdString(request.path));
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            const auto [first, last] = request.ranges.front();
+            const qsizetype length = qsizetype(last - first + 1);
+            response.status = 206;
+            response.set_header("Content-Range",
+                                "bytes 0-" + std::to_string(length - 1) + "/" + std::to_string(bytes.size()));
+            // Chunked, so that the server library leaves the range of the body alone.
+            auto body = std::make_shared<std::string>(bytes.left(length).toStdString());
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [body](std::size_t, httplib::DataSink& sink) {
+                                                      sink.write(body->data(), body->size());
+                                                      sink.done();
+                                                      return true;
+                                                  });
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
+}
+
+void HlsSite::answer_ranges_from_start(const std::string& path) {
+    std::lock_guard guard(lock_);
+    from_start_[path] = true;
 }
 
 void HlsSite::fail(const std::string& path, int times) {

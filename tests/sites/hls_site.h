@@ -19,6 +19,9 @@ class HlsSite : public RecordingSite {
     void fail(const std::string& path, int times);
     // The next request of the path sends half the file, then the connection breaks.
     void cut_once(const std::string& path);
+    // Every Range request of the path is answered 206 with as many bytes as asked, but from byte 0 (and a
+    // Content-Range that says so).
+    void answer_ranges_from_start(const std::string& path);
     // Every request waits this long before it is answered.
     void set_delay_ms(int delay) { delay_ms_ = delay; }
     // Requests of a path that got an answer (faults included).
@@ -31,6 +34,7 @@ class HlsSite : public RecordingSite {
     mutable std::mutex lock_;
     std::map<std::string, int> failures_;
     std::map<std::string, bool> cuts_;
+    std::map<std::string, bool> from_start_;
     std::atomic<int> delay_ms_{0};
     std::atomic<int> in_flight_{0};
     std::atomic<int> max_in_flight_{0};

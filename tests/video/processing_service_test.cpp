@@ -7,13 +7,14 @@
 #include <atomic>
 #include <memory>
 
-#include "core/first_start.h"
 #include "core/db.h"
+#include "core/first_start.h"
 #include "media_fixture.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
 #include "support/qt_helpers.h"
+#include "video/option_error.h"
 
 using namespace video_test;
 
@@ -74,6 +75,34 @@ TEST_F(MusicPreviewTest, AFailedFetchIsToldAndNothingIsPlayed) {
     // Long enough for a wrongly sent hand-over to arrive.
     test_support::wait_until([] { return false; }, 300);
     EXPECT_TRUE(ready_.isEmpty());
+}
+
+TEST(ProcessingBatchTest, RefusesARowThatWouldOverwriteOneOfItsInputs) {
+    const test_support::TestAppDir app;
+    config::work_ready();
+    const video::ProcessingService service;
+    // Rows titled "clip" write to <output folder>/clip.mp4.
+    const QString output =
+        make_clip(service.output_dir() + "/clip.mp4", QStringLiteral("color=c=red:s=32x32"), 1);
+    const QString elsewhere =
+        make_clip(service.temp_dir() + "/source.mp4", QStringLiteral("color=c=blue:s=32x32"), 1);
+    video::BatchOptions as_outro;
+    as_outro.tailer_filepath = output;
+    struct Case {
+        QString file;
+        video::BatchOptions values;
+    };
+    const Case cases[] = {
+        {output, {}},
+        {service.output_dir() + "/../trans/clip.mp4", {}},
+        {elsewhere, as_outro},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        std::vector<video::ProcessingRecord> records = video::ProcessingService::import_files({c.file});
+        records[0].title = QStringLiteral("clip");
+        EXPECT_THROW(service.start_batch({&records[0]}, c.values), video::OptionError);
+    }
 }
 
 }  // namespace

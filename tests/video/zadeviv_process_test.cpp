@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "core/process_runner.h"
 #include "media_fixture.h"
+#include "support/app_dir.h"
 
 using namespace video_test;
 
@@ -55,14 +59,14 @@ std::unique_ptr<QTemporaryDir> ZadevivProcessTest::dir_;
 
 TEST_F(ZadevivProcessTest, MakesACopyWithTheAskedEdits) {
     const QString out = path("edited.mp4");
-    const Outcome run = processor({path("left_white.mp4"), out, "--remove-start", "1", "--speed", "2",
+    const Outcome run = processor({path("left_white.mp4"), out, "--remove-start", "1", "--speed", "1.2",
                                    "--mirror", "--watermark", path("mark.png"), "--wm-pos", "右上", "--grey",
                                    "--music", path("music.mp3"), "--music-volume", "0.6"});
     ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("100%"))) << run.err.toStdString();
 
     const video::MediaInfo info = video::probe_media(out);
-    EXPECT_NEAR(info.duration, 1.5, 0.1);
+    EXPECT_NEAR(info.duration, 2.5, 0.1);
     const Frame frame = frame_at(out, 0.7);
     // Mirrored: the white band is on the right, under the mark, which turned grey with the picture.
     EXPECT_NEAR(frame.at(145, 5).r, 85, 25);
@@ -71,7 +75,7 @@ TEST_F(ZadevivProcessTest, MakesACopyWithTheAskedEdits) {
     EXPECT_NEAR(frame.at(10, 60).g, 0, 10);
     // Own sound 0.2 under music 0.5 at 0.6 of its volume.
     const std::vector<float> sound = samples_of(out);
-    EXPECT_NEAR(double(sound.size()) / kSampleRate, 1.5, 0.1);
+    EXPECT_NEAR(double(sound.size()) / kSampleRate, 2.5, 0.1);
     EXPECT_NEAR(rms(sound, 0.2, 1.2), std::sqrt((0.2 * 0.2 + 0.3 * 0.3) / 2), 0.02);
 }
 
@@ -97,8 +101,17 @@ TEST_F(ZadevivProcessTest, RefusesWhatItCannotDoAndWritesNothing) {
         {{source, out, "--wobble"}, 2, "wobble"},
         {{source, out, "--wm-pos", "middle"}, 2, "middle"},
         {{source, out, "--watermark", path("no-mark.png")}, 2, "no-mark.png"},
+        // Outside the options dialog's ranges: an infinite speed once chained atempo filters without end.
         {{source, out, "--speed", "0"}, 2, "--speed"},
+        {{source, out, "--speed", "inf"}, 2, "--speed"},
+        {{source, out, "--speed", "nan"}, 2, "--speed"},
+        {{source, out, "--speed", "-1"}, 2, "--speed"},
+        {{source, out, "--speed", "1e308"}, 2, "--speed"},
+        {{source, out, "--brightness", "5"}, 2, "--brightness"},
+        {{source, out, "--music-volume", "2"}, 2, "--music-volume"},
+        {{source, out, "--remove-end", "1000"}, 2, "--remove-end"},
         {{source, out, "--crop", "1,2,3"}, 2, "--crop"},
+        {{source, out, "--crop", "0,0,2147483647,10"}, 2, "--crop"},
         {{source, out, "--remove-start", "3", "--remove-end", "2"}, 1, "leaves nothing"},
     };
     for (const Case& c : cases) {
@@ -107,6 +120,40 @@ TEST_F(ZadevivProcessTest, RefusesWhatItCannotDoAndWritesNothing) {
         EXPECT_EQ(run.exit_code, c.exit_code);
         EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
+TEST_F(ZadevivProcessTest, NeverWritesOverOneOfItsInputs) {
+    const QString source = path("left_white.mp4");
+    const QString intro = path("intro.mp4");
+    QFile::copy(source, intro);
+    const QString linked = path("linked.mp4");
+    const QString hard = path("hard.mp4");
+    QFile::link(source, linked);
+    ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString parent = QFileInfo(source).dir().dirName();
+    struct Case {
+        QStringList arguments;
+        QString overwritten;
+    };
+    const Case cases[] = {
+        {{source, source}, source},
+        {{source, path("../" + parent + "/left_white.mp4")}, source},
+        {{source, linked}, source},
+        {{source, hard}, source},
+        {{source, intro, "--intro", intro}, intro},
+        {{source, path("mark.png"), "--watermark", path("mark.png")}, path("mark.png")},
+        {{source, path("music.mp3"), "--music", path("music.mp3")}, path("music.mp3")},
+        {{source, source, "--print-command"}, source},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QByteArray before = test_support::read_bytes(c.overwritten);
+        const Outcome run = processor(c.arguments);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("输出文件不能是输入文件"))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(test_support::read_bytes(c.overwritten), before);
     }
 }
 
