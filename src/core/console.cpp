@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace {
-
 // One write call per line keeps lines of different threads apart (pipe writes up to PIPE_BUF are atomic).
-void write_whole(const QByteArray& bytes) {
+void write_console(const QByteArray& bytes) {
     std::fflush(stdout);
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -24,13 +22,11 @@ void write_whole(const QByteArray& bytes) {
     }
 }
 
-}  // namespace
-
 void print_console(const QString& message) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    write_whole((stamp + QLatin1Char(' ') + message + QLatin1Char('\n')).toUtf8());
+    write_console((stamp + QLatin1Char(' ') + message + QLatin1Char('\n')).toUtf8());
 }
 
 void print_bare(const QString& text) {
-    write_whole((text + QLatin1Char('\n')).toUtf8());
+    write_console((text + QLatin1Char('\n')).toUtf8());
 }
