@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/console_bar.h"
 #include "core/error.h"
 #include "emitting_stream.h"
 
@@ -22,9 +23,12 @@ ConsoleRedirect::ConsoleRedirect(EmittingStream* stream) : stream_(stream) {
     // Line-buffered so a printed line reaches the pane without waiting for a full buffer.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     reader_ = std::thread([this] { read_loop(); });
+    // The pane keeps one line per bar only when it can tell the bars apart.
+    core::ConsoleBar::set_marked(true);
 }
 
 ConsoleRedirect::~ConsoleRedirect() {
+    core::ConsoleBar::set_marked(false);
     std::fflush(stdout);
     std::fflush(stderr);
     // Putting the original streams back closes the last write end, which ends the reader.

@@ -6,11 +6,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
-#include <QTextCursor>
 #include <cstdio>
 #include <cstdlib>
 
 #include "browser/live_browsers.h"
+#include "console_pane.h"
 #include "console_redirect.h"
 #include "core/background_job.h"
 #include "core/constants.h"
@@ -29,6 +29,7 @@
 
 MainWindow::MainWindow() : ui_(std::make_unique<Ui_MainWindow>()) {
     ui_->setupUi(this);
+    console_ = std::make_unique<ConsolePane>(ui_->textEdit_console);
     setWindowTitle(config::WINDOW_TITLE);
     setFixedSize(size());
     build_pages();
@@ -124,14 +125,7 @@ void MainWindow::quit_program() {
 }
 
 void MainWindow::outputWritten(const QString& text) {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QTextCursor cursor = ui_->textEdit_console->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(lines);
-    ui_->textEdit_console->setTextCursor(cursor);
-    ui_->textEdit_console->ensureCursorVisible();
+    console_->append(text);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

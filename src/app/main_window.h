@@ -4,6 +4,7 @@
 #include <memory>
 
 class AccountGroup;
+class ConsolePane;
 class ConsoleRedirect;
 class DownLoad;
 class EmittingStream;
@@ -23,7 +24,7 @@ class MainWindow : public QMainWindow {
     QSystemTrayIcon* tray_icon() const { return tray_; }
 
   public slots:
-    // Appends console text at the very end of the pane; every CR, LF or CRLF starts a new pane line.
+    // Adds console text to the pane: a line feed ends the writer's line, a carriage return redraws it.
     void outputWritten(const QString& text);
 
   protected:
@@ -40,6 +41,7 @@ class MainWindow : public QMainWindow {
     [[noreturn]] void quit_program();
 
     std::unique_ptr<Ui_MainWindow> ui_;
+    std::unique_ptr<ConsolePane> console_;
     DownLoad* download_page_ = nullptr;
     VideoHandleDialog* video_handle_page_ = nullptr;
     VideoPublishWidget* publish_page_ = nullptr;

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/protection_check.h"
+#include "instance_handover.h"
 #include "main_window.h"
 #include "platforms/platform_catalogue.h"
 #include "widgets/factories.h"
@@ -38,14 +39,22 @@ int report_startup_failure(const std::exception& failure, bool log_ready, int ar
     return 1;
 }
 
-// Told before the store is touched: the running copy owns it.
-int report_already_running(int argc, char** argv) {
-    const QString text = QStringLiteral("程序已经在运行，请勿重复打开。");
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+// Before the store is touched, which the running copy owns: it is asked to show its window, and only when
+// it does not answer is the operator told in a box.
+int hand_over_to_running_copy(int argc, char** argv) {
     std::unique_ptr<QApplication> own_app;
     if (!QApplication::instance()) own_app = std::make_unique<QApplication>(argc, argv);
+    if (InstanceHandover::ask_running_copy_to_show(config::home_path())) return 0;
+    const QString text = QStringLiteral("程序已经在运行，请勿重复打开。");
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     msg_warning(nullptr, text, config::WINDOW_TITLE);
     return 1;
+}
+
+void bring_to_front(QWidget* window) {
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 QString lost_secret_line(const core::LostSecret& lost) {
@@ -74,10 +83,11 @@ int run_program(int argc, char** argv) {
     std::unique_ptr<QApplication> app;
     std::unique_ptr<MainWindow> window;
     std::optional<core::InstanceLock> instance;
+    std::unique_ptr<InstanceHandover> handover;
     try {
         config::prepare_home();
         instance.emplace(config::home_path() + QStringLiteral("/db.db.lock"));
-        if (!instance->acquired()) return report_already_running(argc, argv);
+        if (!instance->acquired()) return hand_over_to_running_copy(argc, argv);
         db::DB::open(config::home_path() + QStringLiteral("/db.db"),
                      config::static_path(QStringLiteral("ins.sql")));
         logger::setup(config::user_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
@@ -91,6 +101,8 @@ int run_program(int argc, char** argv) {
         window = std::make_unique<MainWindow>();
         apply_style_sheet(window.get());
         window->show();
+        handover = std::make_unique<InstanceHandover>(config::home_path(),
+                                                      [shown = window.get()] { bring_to_front(shown); });
     } catch (const std::exception& failure) {
         return report_startup_failure(failure, log_ready, argc, argv);
     }

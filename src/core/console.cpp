@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace {
-
 // One write call per line keeps lines of different threads apart (pipe writes up to PIPE_BUF are atomic).
-void write_whole(const QByteArray& bytes) {
+void write_console(const QByteArray& bytes) {
     std::fflush(stdout);
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -23,6 +21,8 @@ void write_whole(const QByteArray& bytes) {
         left -= written;
     }
 }
+
+namespace {
 
 bool breaks_lines_or_direction(char16_t unit) {
     return unit == 0x2028 || unit == 0x2029 || (unit >= 0x202A && unit <= 0x202E) ||
@@ -43,9 +43,9 @@ QString without_controls(const QString& text, bool keep_line_breaks) {
 
 void print_console(const QString& message) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    write_whole((stamp + QLatin1Char(' ') + without_controls(message) + QLatin1Char('\n')).toUtf8());
+    write_console((stamp + QLatin1Char(' ') + without_controls(message) + QLatin1Char('\n')).toUtf8());
 }
 
 void print_bare(const QString& text) {
-    write_whole((without_controls(text) + QLatin1Char('\n')).toUtf8());
+    write_console((without_controls(text) + QLatin1Char('\n')).toUtf8());
 }

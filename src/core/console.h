@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Outside text (a title, a file name, a server's message) made safe for one line: control characters, line
@@ -12,3 +13,5 @@ QString without_controls(const QString& text, bool keep_line_breaks = false);
 void print_console(const QString& message);
 // A line without time stamp, written and cleaned the same way.
 void print_bare(const QString& text);
+// The bytes to standard output in one write, so that what other threads write never lands inside them.
+void write_console(const QByteArray& bytes);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console_bar.h"
 #include "content_range.h"
 #include "curl_request.h"
 #include "error.h"
@@ -19,19 +20,12 @@ namespace {
 constexpr long kPieceBytes = 4096;
 constexpr int kBarCells = 50;
 
-void print_progress(qint64 done, qint64 total) {
+void print_progress(core::ConsoleBar& bar, qint64 done, qint64 total) {
     const int cells = total > 0 ? static_cast<int>(kBarCells * done / total) : kBarCells;
     const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
-    std::string filled;
-    for (int i = 0; i < cells; ++i) filled += "\u2588";
-    const std::string blank(static_cast<std::size_t>(std::max(0, kBarCells - cells)), ' ');
-    std::printf("\r[%s%s] %d%%", filled.c_str(), blank.c_str(), percent);
-    std::fflush(stdout);
-}
-
-void end_progress_line() {
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
+    const QString filled(cells, QChar(0x2588));
+    const QString blank(std::max(0, kBarCells - cells), QLatin1Char(' '));
+    bar.show(QStringLiteral("[%1%2] %3%").arg(filled, blank).arg(percent));
 }
 
 // The size the server announces, read from the headers of a GET whose body is never read.
@@ -53,12 +47,13 @@ qint64 remote_size(const QString& url) {
 class RangeWriter {
   public:
     RangeWriter(CurlRequest& request, const QString& path, qint64 present, qint64 total,
-                const PercentSink& on_percent)
+                core::ConsoleBar& bar, const PercentSink& on_percent)
         : request_(request),
           file_(path),
           present_(present),
           running_(present),
           total_(total),
+          bar_(bar),
           on_percent_(on_percent) {}
 
     bool write(const char* data, std::size_t size) {
@@ -82,8 +77,6 @@ class RangeWriter {
             throw core::Error("the reply of " + request_.url() + " ended at byte " +
                               std::to_string(running_) + " of " + std::to_string(total_));
     }
-
-    bool printed() const { return last_percent_ >= 0; }
 
   private:
     void open_for_reply() {
@@ -117,7 +110,7 @@ class RangeWriter {
         const int percent = static_cast<int>(100 * running_ / total_);
         if (percent == last_percent_) return;
         last_percent_ = percent;
-        print_progress(running_, total_);
+        print_progress(bar_, running_, total_);
         if (on_percent_) on_percent_(percent);
     }
 
@@ -126,6 +119,7 @@ class RangeWriter {
     qint64 present_;
     qint64 running_;
     qint64 total_;
+    core::ConsoleBar& bar_;
     const PercentSink& on_percent_;
     int last_percent_ = -1;
 };
@@ -140,10 +134,11 @@ void download_largefile(const QString& url, const QString& target_path, const He
     if (present > total)
         throw core::Error(target_path.toStdString() + " is larger than the " + std::to_string(total) +
                           " bytes the server announces");
+    // Ends its line also when the transfer breaks off, so the next console line starts clean.
+    core::ConsoleBar bar;
     if (present == total) {
         // Already complete: nothing is asked for and the file stays as it is.
-        print_progress(present, total);
-        end_progress_line();
+        print_progress(bar, present, total);
         if (on_percent) on_percent(100);
         return;
     }
@@ -153,18 +148,10 @@ void download_largefile(const QString& url, const QString& target_path, const He
     request.add_header("Range", "bytes=" + std::to_string(present) + "-");
     request.follow_redirects();
     request.set_piece_size(kPieceBytes);
-    RangeWriter writer(request, target_path, present, total, on_percent);
+    RangeWriter writer(request, target_path, present, total, bar, on_percent);
     request.set_body_sink([&writer](const char* data, std::size_t size) { return writer.write(data, size); });
-    std::exception_ptr failure;
-    try {
-        request.perform();
-        writer.finish();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Ends the bar's line, also when the transfer broke off, so the next console line starts clean.
-    if (writer.printed()) end_progress_line();
-    if (failure) std::rethrow_exception(failure);
+    request.perform();
+    writer.finish();
 }
 
 }  // namespace http

@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/files.h"
 #include "desktop.h"
+#include "elided_path.h"
 #include "factories.h"
 #include "gather/download_service.h"
 #include "gather/link_lines.h"
@@ -69,7 +70,7 @@ void DownLoad::initData() {
     // Fixed for the life of the page: a run past midnight keeps the folder of the day it started.
     video_filepath_ = data_dir + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d"));
     QDir().mkdir(video_filepath_);
-    ui_->lineedit_video_filepath->setText(video_filepath_);
+    ElidedPath::show(ui_->lineedit_video_filepath, video_filepath_);
 
     connect(ui_->button_open_video_filepath, &QPushButton::clicked, this, &DownLoad::choose_video_filepath);
     connect(ui_->button_action, &QPushButton::clicked, this,

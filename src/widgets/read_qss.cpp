@@ -1,5 +1,6 @@
 #include "read_qss.h"
 
+#include <QDir>
 #include <QFile>
 #include <QWidget>
 
@@ -13,5 +14,7 @@ QString ReadQss::readQss(const QString& path) {
 }
 
 void apply_style_sheet(QWidget* widget) {
+    // The sheet's images are named "static:..." wherever the program was started from.
+    QDir::setSearchPaths(QStringLiteral("static"), {config::static_path(QString())});
     widget->setStyleSheet(ReadQss::readQss(config::static_path(QStringLiteral("style.qss"))));
 }

@@ -1,11 +1,13 @@
 #include "video_handle_dialog.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QProgressBar>
 #include <QTableWidgetItem>
 
 #include "core/console.h"
 #include "desktop.h"
+#include "elided_path.h"
 #include "factories.h"
 #include "gather/gathered_video.h"
 #include "guarded_handler.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int kColumnWidths[] = {30, 350, 80, 50, 50, 50, 50, 50, 50, 100, 100};
+constexpr int kTitleColumn = 1;
 constexpr int kProgressColumn = 2;
 
 QString yes_no(bool value) {
@@ -45,7 +47,11 @@ VideoHandleDialog::VideoHandleDialog(QWidget* parent)
 VideoHandleDialog::~VideoHandleDialog() = default;
 
 void VideoHandleDialog::initUI() {
-    ui_->lineEdit_save_dir->setText(service_->output_dir());
+    // The columns fit what they hold and the title takes the rest, at any window size.
+    QHeaderView* header = ui_->tableWidget->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(kTitleColumn, QHeaderView::Stretch);
+    ElidedPath::show(ui_->lineEdit_save_dir, service_->output_dir());
     fill_music_choices(ui_->comboBox_bgm, service_->music_choices(), QVariant());
     connect(ui_->pushButton_import_local, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("导入视频"), [this] { local_video_import(); }));
@@ -146,15 +152,13 @@ void VideoHandleDialog::refresh_table() {
             records_[row].checked = check->checkState() == Qt::Checked;
     table->setStyleSheet(QStringLiteral("background:#fafafa"));
     table->setRowCount(int(records_.size()));
-    for (int column = 0; column < int(std::size(kColumnWidths)); ++column)
-        table->setColumnWidth(column, kColumnWidths[column]);
     for (int row = 0; row < table->rowCount(); ++row) {
         const video::ProcessingRecord& record = records_[row];
         auto* check = new QTableWidgetItem;
         check->setCheckState(record.checked ? Qt::Checked : Qt::Unchecked);
         check->setToolTip(row_key(record));
         table->setItem(row, 0, check);
-        table->setItem(row, 1, new QTableWidgetItem(record.title));
+        table->setItem(row, kTitleColumn, new QTableWidgetItem(record.title));
         auto* bar = new QProgressBar;
         bar->setFixedWidth(78);
         bar->setAlignment(Qt::AlignCenter);

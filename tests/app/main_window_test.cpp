@@ -22,6 +22,7 @@
 #include "browser/chrome_profile.h"
 #include "browser/webdriver_factory.h"
 #include "core/console.h"
+#include "core/console_bar.h"
 #include "core/db.h"
 #include "core/first_start.h"
 #include "core/log.h"
@@ -233,11 +234,33 @@ TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
     EXPECT_EQ(seen[1], kLines - 1);
 }
 
-TEST(MainWindow, CarriageReturnsStartNewPaneLines) {
+// Bars drawn by worker threads through the real console redirection: one line per bar, however often and
+// however interleaved they are drawn, with the final bars and the other lines kept.
+TEST(MainWindow, EachProgressBarKeepsOneLineInThePane) {
     StartedApp app;
     MainWindow window;
-    window.outputWritten(QStringLiteral("\r[██  ] 50%\r[████] 100%\nnext\r\nlast"));
-    EXPECT_EQ(pane_text(window), QStringLiteral("\n[██  ] 50%\n[████] 100%\nnext\nlast"));
+    auto draw = [](const QString& name, int redraws) {
+        core::ConsoleBar bar;
+        for (int i = 1; i <= redraws; ++i)
+            bar.show(QStringLiteral("%1 [%2] %3").arg(name).arg(i).arg(redraws));
+        bar.end();
+        print_console(name + QStringLiteral(" 完成"));
+    };
+    draw(QStringLiteral("单独"), 100);
+    std::thread first(draw, QStringLiteral("甲"), 300);
+    std::thread second(draw, QStringLiteral("乙"), 300);
+    first.join();
+    second.join();
+    ASSERT_TRUE(test_support::wait_until([&] {
+        return pane_text(window).count(QStringLiteral(" 完成")) == 3;
+    })) << pane_text(window).toStdString();
+
+    static const QRegularExpression bar_line(QStringLiteral("^(单独|甲|乙) \\[\\d+\\] \\d+$"));
+    QStringList bars = pane_text(window).split('\n').filter(bar_line);
+    bars.sort();
+    QStringList finals{"单独 [100] 100", "甲 [300] 300", "乙 [300] 300"};
+    finals.sort();
+    EXPECT_EQ(bars, finals) << pane_text(window).toStdString();
 }
 
 TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {

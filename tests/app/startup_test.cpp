@@ -1,19 +1,27 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
+#include <cstring>
 
 #include "browser/chrome_profile.h"
 #include "core/db.h"
+#include "core/paths.h"
 #include "core/protection_check.h"
 #include "support/app_dir.h"
+#include "support/child_mode.h"
 #include "widgets/factories.h"
 
 using test_support::TestAppDir;
@@ -45,22 +53,37 @@ ProgramRun run_program_once() {
     return run;
 }
 
-// The delivered program copied into the folder, with its home there too.
-void install_program(const TestAppDir& app) {
-    const QString bin = QStringLiteral(ZADEVIV_BINARY_DIR);
-    ASSERT_TRUE(QFile::copy(bin + "/zadeviv", app.file("zadeviv")));
-    QFile(app.file("zadeviv")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-}
-
-void start_program(QProcess& program, const TestAppDir& app) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", app.file("home"));
-    env.insert("XDG_CONFIG_HOME", app.file("config"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.start(app.file("zadeviv"), {});
-    ASSERT_TRUE(program.waitForStarted());
-}
+// The whole program in the folder given as argument, standing for the operator's running copy: once its
+// window is up it is closed to the tray, and when a window of it shows again that is told on standard output
+// (kept aside, since the program takes standard output over for its console).
+const test_support::ChildMode run_in_tray("run-in-tray", [](const QStringList& arguments) {
+    const QString dir = arguments.value(0);
+    config::set_app_path_for_tests(dir);
+    qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
+    const int told = ::dup(STDOUT_FILENO);
+    auto tell = [told](const char* what) {
+        [[maybe_unused]] auto written = ::write(told, what, std::strlen(what));
+    };
+    bool in_tray = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<QMainWindow*>(window) || !window->isVisible()) continue;
+            if (in_tray) {
+                tell("shown\n");
+                watch.stop();
+            } else {
+                window->close();
+                in_tray = true;
+                tell("in tray\n");
+            }
+        }
+    });
+    watch.start(10);
+    char name[] = "zadeviv";
+    char* argv[] = {name, nullptr};
+    return run_program(1, argv);
+});
 
 }  // namespace
 
@@ -139,32 +162,61 @@ TEST(Startup, ProgramStartedFromAnotherFolderPreparesEverything) {
     EXPECT_TRUE(QDir(live).exists());
 }
 
-// A second copy on the same folder says so and leaves the store alone; once the first copy is gone
-// (even killed, leaving its lock file behind) the program starts again.
-TEST(Startup, ASecondCopyOnTheSameFolderSaysSoAndLeavesTheStoreAlone) {
+namespace {
+
+// True while this process holds the file open.
+bool holds_open(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == target) return true;
+    return false;
+}
+
+bool wait_for_line(QProcess& child, const QByteArray& line) {
+    QByteArray seen;
+    while (!seen.contains(line) && child.waitForReadyRead(20000)) seen += child.readAllStandardOutput();
+    return seen.contains(line);
+}
+
+}  // namespace
+
+TEST(Startup, ASecondStartShowsTheRunningCopysWindowAndExitsWithoutOpeningTheStore) {
     TestAppDir app(false);
     qputenv("XDG_CONFIG_HOME", app.file("config").toUtf8());
-    install_program(app);
-    QProcess first;
-    start_program(first, app);
-    const QString music = app.file("home/zadeviv_data/music");
-    for (int i = 0; i < 100 && !QDir(music).exists(); ++i) QThread::msleep(100);
-    QThread::msleep(300);
-    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    std::unique_ptr<QProcess> first =
+        test_support::ChildMode::start(QStringLiteral("run-in-tray"), {app.path()});
+    ASSERT_TRUE(wait_for_line(*first, "in tray"));
     const QStringList store_files = {"db.db", "db.db-wal", "db.db-shm"};
     std::map<QString, QByteArray> before;
     for (const QString& name : store_files) before[name] = test_support::read_bytes(app.file(name));
 
-    const ProgramRun second = run_program_once();
+    QStringList boxes;
+    set_message_box_hook([&](const MessageBoxRequest& request) {
+        boxes << request.text;
+        return QMessageBox::Ok;
+    });
+    char name[] = "zadeviv";
+    char* argv[] = {name, nullptr};
+    const int second = run_program(1, argv);
+    const bool store_opened = holds_open(app.file("db.db"));
+    EXPECT_EQ(second, 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_FALSE(store_opened);
+    EXPECT_TRUE(wait_for_line(*first, "shown")) << "the running copy's window came back";
+    for (const QString& file : store_files)
+        EXPECT_EQ(test_support::read_bytes(app.file(file)), before[file]) << file.toStdString();
 
-    EXPECT_EQ(second.status, 1);
-    ASSERT_EQ(second.boxes.size(), 1);
-    EXPECT_EQ(second.boxes[0], QStringLiteral("程序已经在运行，请勿重复打开。"));
-    for (const QString& name : store_files)
-        EXPECT_EQ(test_support::read_bytes(app.file(name)), before[name]) << name.toStdString();
+    // A running copy that cannot answer: the operator is told in a box.
+    ::kill(static_cast<pid_t>(first->processId()), SIGSTOP);
+    EXPECT_EQ(run_program(1, argv), 1);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("程序已经在运行，请勿重复打开。")});
+    set_message_box_hook(nullptr);
+    EXPECT_FALSE(holds_open(app.file("db.db")));
+    first->kill();
+    first->waitForFinished();
 
-    first.kill();
-    first.waitForFinished();
+    // Killed, the copy leaves its lock file behind; the program starts again all the same.
     ASSERT_TRUE(QFile::exists(app.file("db.db.lock")));
     const ProgramRun after = run_program_once();
     EXPECT_EQ(after.status, 0);

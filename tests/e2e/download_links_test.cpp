@@ -78,7 +78,7 @@ class DownloadPageE2E : public ::testing::Test {
     }
     void make_page(gather::ExtractorOptions extractor = {}) {
         page = std::make_unique<DownLoad>(nullptr, extractor);
-        folder = test_support::widget<QLineEdit>(*page, QStringLiteral("lineedit_video_filepath"))->text();
+        folder = test_support::widget<QLineEdit>(*page, QStringLiteral("lineedit_video_filepath"))->toolTip();
     }
     void TearDown() override {
         released = true;

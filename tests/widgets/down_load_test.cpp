@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <nlohmann/json.hpp>
@@ -24,6 +26,7 @@
 #include "support/qt_print.h"
 #include "support/site_domains.h"
 #include "widgets/factories.h"
+#include "widgets/read_qss.h"
 
 namespace {
 
@@ -75,12 +78,34 @@ class DownloadPageTest : public ::testing::Test {
     QStringList boxes;
 };
 
+// The folder's own name stays in sight however long the path: cut on the left, whole in the tooltip.
 TEST_F(DownloadPageTest, TheDatedFolderIsMadeAndShown) {
     const QString data = db::setting_common_select().at(QStringLiteral("zadeviv_data"));
-    const QString folder = data + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d"));
-    EXPECT_EQ(find<QLineEdit>("lineedit_video_filepath")->text(), folder);
-    EXPECT_TRUE(find<QLineEdit>("lineedit_video_filepath")->isReadOnly());
+    const QString day = files::date(QStringLiteral("%Y%m%d"));
+    const QString folder = data + QLatin1Char('/') + day;
+    apply_style_sheet(page.get());
+    page->show();
+    auto* field = find<QLineEdit>("lineedit_video_filepath");
+    EXPECT_EQ(field->toolTip(), folder);
+    EXPECT_TRUE(field->text().endsWith(QLatin1Char('/') + day)) << field->text().toStdString();
+    field->setFixedWidth(120);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->text().startsWith(QChar(0x2026))) << field->text().toStdString();
+    EXPECT_TRUE(field->text().endsWith(QLatin1Char('/') + day)) << field->text().toStdString();
+    EXPECT_TRUE(field->isReadOnly());
     EXPECT_TRUE(QDir(folder).exists());
+}
+
+// No blank header strip at the right of either table: the last column takes what the others leave.
+TEST_F(DownloadPageTest, TheTablesColumnsFillTheirWidth) {
+    apply_style_sheet(page.get());
+    page->show();
+    for (QTableWidget* table : {tasks(), results()}) {
+        SCOPED_TRACE(table->objectName().toStdString());
+        find<QTabWidget>("tabWidget")->setCurrentWidget(table->parentWidget());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table->horizontalHeader()->length(), table->viewport()->width());
+    }
 }
 
 TEST_F(DownloadPageTest, RefusedInputIsAnsweredByOneWarningAndQueuesNothing) {

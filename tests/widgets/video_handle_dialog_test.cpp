@@ -11,14 +11,21 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "core/db.h"
@@ -28,6 +35,7 @@
 #include "support/qt_helpers.h"
 #include "video/media_fixture.h"
 #include "widgets/factories.h"
+#include "widgets/read_qss.h"
 
 namespace {
 
@@ -101,7 +109,7 @@ class VideoHandlePageTest : public ::testing::Test {
 TEST_F(VideoHandlePageTest, FormShowsTheDatedOutputFolderAndTheMusicChoices) {
     EXPECT_EQ(page_->objectName(), QStringLiteral("VideoHandle"));
     EXPECT_EQ(page_->windowTitle(), QStringLiteral("视频处理"));
-    EXPECT_EQ(find<QLineEdit>("lineEdit_save_dir")->text(), output_dir());
+    EXPECT_EQ(find<QLineEdit>("lineEdit_save_dir")->toolTip(), output_dir());
     EXPECT_TRUE(QDir(output_dir()).exists());
     auto* music = find<QComboBox>("comboBox_bgm");
     ASSERT_EQ(music->count(), 2);
@@ -111,6 +119,95 @@ TEST_F(VideoHandlePageTest, FormShowsTheDatedOutputFolderAndTheMusicChoices) {
     EXPECT_EQ(music->itemData(1).toLongLong(), 7);
     EXPECT_EQ(find<QPushButton>("action_button")->property("class").toString(), QStringLiteral("primary"));
     EXPECT_TRUE(find<QRadioButton>("watermark_lefttop")->isChecked());
+}
+
+// The page fills the room it is given: in the window's page stack and in a larger one, with and without
+// rows, the list takes the width the options leave, its columns fill it exactly with no horizontal scroll
+// bar, and the two group boxes reach down to the page's bottom.
+TEST_F(VideoHandlePageTest, TheListAndTheOptionsGrowWithThePage) {
+    apply_style_sheet(page_.get());
+    page_->show();
+    auto* options = find<QWidget>("groupBox_3");
+    std::map<bool, int> table_width_at_stack_size;
+    for (bool rows : {false, true}) {
+        if (rows) page_->import_videos({clip("海边-日落.mp4"), clip("skipped.mp4")});
+        for (const QSize size : {QSize(1111, 501), QSize(1500, 700)}) {
+            SCOPED_TRACE(std::string(rows ? "rows, " : "empty, ") + std::to_string(size.width()));
+            page_->resize(size);
+            QCoreApplication::processEvents();
+            QHeaderView* header = table()->horizontalHeader();
+            EXPECT_EQ(header->length(), table()->viewport()->width());
+            EXPECT_FALSE(table()->horizontalScrollBar()->isVisible());
+            for (int column = 0; column < table()->columnCount(); ++column) {
+                if (column == 1) continue;
+                EXPECT_GT(header->sectionSize(1), header->sectionSize(column)) << column;
+            }
+            EXPECT_GT(page_->height() - options->geometry().bottom(), 0);
+            EXPECT_LT(page_->height() - options->geometry().bottom(), 20);
+            EXPECT_GT(table()->width(), options->width());
+            if (size.width() == 1111) {
+                table_width_at_stack_size[rows] = table()->width();
+            } else {
+                EXPECT_GE(table()->width() - table_width_at_stack_size[rows], (1500 - 1111) / 2);
+            }
+        }
+    }
+}
+
+// The arrows of the four option spin boxes are drawn, pointing their way, in a box that can be used and in
+// one that cannot.
+TEST_F(VideoHandlePageTest, SpinBoxesShowTheirArrowsEnabledAndDisabled) {
+    apply_style_sheet(page_.get());
+    page_->resize(1111, 501);
+    page_->show();
+    // Pixels of the button, its border left aside, that stand out from the button's own colour, per row.
+    auto arrow_rows = [](QAbstractSpinBox* box, QStyle::SubControl button) {
+        QStyleOptionSpinBox option;
+        option.initFrom(box);
+        option.subControls = QStyle::SC_All;
+        option.frame = box->hasFrame();
+        const QRect area =
+            box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, box).adjusted(2, 1, -2, -1);
+        const QImage image = box->grab().toImage();
+        const int ground = qGray(image.pixel(area.topLeft()));
+        std::vector<int> rows;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            int ink = 0;
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += std::abs(qGray(image.pixel(x, y)) - ground) > 30;
+            if (ink > 0) rows.push_back(ink);
+        }
+        return rows;
+    };
+    for (const char* name : {"video_start_editor", "video_end_editor", "colorx_editor", "speedx_editor"})
+        for (bool enabled : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (enabled ? " enabled" : " disabled"));
+            auto* box = find<QAbstractSpinBox>(name);
+            box->setEnabled(enabled);
+            const std::vector<int> up = arrow_rows(box, QStyle::SC_SpinBoxUp);
+            const std::vector<int> down = arrow_rows(box, QStyle::SC_SpinBoxDown);
+            ASSERT_GE(up.size(), 3u);
+            ASSERT_GE(down.size(), 3u);
+            EXPECT_LT(up.front(), up.back()) << "the up arrow widens downwards";
+            EXPECT_GT(down.front(), down.back()) << "the down arrow narrows downwards";
+        }
+}
+
+// The output folder's own name stays in sight: the path is cut on the left to the field's width, follows
+// the field's size and is whole in the tooltip.
+TEST_F(VideoHandlePageTest, TheOutputFolderFieldShowsTheEndOfThePath) {
+    apply_style_sheet(page_.get());
+    auto* field = find<QLineEdit>("lineEdit_save_dir");
+    page_->resize(1111, 501);
+    page_->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->toolTip(), output_dir());
+    EXPECT_TRUE(field->text().endsWith(QStringLiteral("/trans"))) << field->text().toStdString();
+    EXPECT_TRUE(field->text().startsWith(QChar(0x2026))) << field->text().toStdString();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->width());
+    page_->resize(4000, 501);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), output_dir());
 }
 
 TEST_F(VideoHandlePageTest, ImportTitlesDropTheExtensionDotsAndCleanedCharacters) {
