@@ -1,6 +1,6 @@
 #include "link_lines.h"
 
-#include "site_table.h"
+#include "gather_site.h"
 
 namespace gather {
 
@@ -33,7 +33,7 @@ QStringList author_links(const QString& text) {
 QStringList author_site_links(const QStringList& links) {
     QStringList kept;
     for (const QString& link : links)
-        if (author_site_handler(link)) kept << link;
+        if (author_site_of_link(link)) kept << link;
     return kept;
 }
 
@@ -41,7 +41,7 @@ LinkBatch classify_links(const QStringList& links) {
     LinkBatch batch;
     for (const QString& link : links) {
         if (is_hls_link(link)) batch.hls << link;
-        if (site_handler(link)) batch.site << link;
+        if (site_of_link(link)) batch.site << link;
     }
     return batch;
 }

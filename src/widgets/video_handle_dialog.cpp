@@ -33,8 +33,8 @@ QTableWidgetItem* option_item(const QString& text) {
 
 }  // namespace
 
-VideoHandleDialog::VideoHandleDialog(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui_VideoHandle>()), service_(new video::ProcessingService(this)) {
+VideoHandleDialog::VideoHandleDialog(video::ProcessingService& service, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui_VideoHandle>()), service_(service) {
     ui_->setupUi(this);
     initUI();
 }
@@ -42,8 +42,8 @@ VideoHandleDialog::VideoHandleDialog(QWidget* parent)
 VideoHandleDialog::~VideoHandleDialog() = default;
 
 void VideoHandleDialog::initUI() {
-    ui_->lineEdit_save_dir->setText(service_->output_dir());
-    fill_music_choices(ui_->comboBox_bgm, service_->music_choices(), QVariant());
+    ui_->lineEdit_save_dir->setText(service_.output_dir());
+    fill_music_choices(ui_->comboBox_bgm, service_.music_choices(), QVariant());
     connect(ui_->pushButton_import_local, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("导入视频"), [this] { local_video_import(); }));
     connect(ui_->checkBox_all, &QCheckBox::clicked, this, &VideoHandleDialog::check_all);
@@ -51,7 +51,7 @@ void VideoHandleDialog::initUI() {
             guarded(this, QStringLiteral("开始转码"), [this] { action_start(); }));
     connect(ui_->bgm_openfile_button, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("试听音乐"), [this] { play_music(); }));
-    connect(service_, &video::ProcessingService::music_ready, this, &open_with_default_app);
+    connect(&service_, &video::ProcessingService::music_ready, this, &open_with_default_app);
     connect(ui_->header_choose_btn, &QPushButton::clicked, this, [this] {
         choose_file(ui_->header_filepath, QStringLiteral("请选择片头视频"),
                     QStringLiteral("Video Files (*.mp4)"));
@@ -107,7 +107,7 @@ void VideoHandleDialog::import_videos(const QStringList& paths) {
 }
 
 void VideoHandleDialog::choose_file(QLineEdit* target, const QString& title, const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(this, title, service_->data_dir(), filter);
+    const QString path = QFileDialog::getOpenFileName(this, title, service_.data_dir(), filter);
     if (!path.isEmpty()) target->setText(path);
 }
 
@@ -183,7 +183,7 @@ void VideoHandleDialog::check_all() {
 }
 
 void VideoHandleDialog::video_edit(int row) {
-    VideoEditDialog dialog(records_.at(row), *service_, this);
+    VideoEditDialog dialog(records_.at(row), service_, this);
     apply_style_sheet(&dialog);
     dialog.exec();
     refresh_table();
@@ -191,7 +191,7 @@ void VideoHandleDialog::video_edit(int row) {
 
 void VideoHandleDialog::play_music() {
     const QVariant id = ui_->comboBox_bgm->currentData();
-    if (id.isValid()) service_->preview_music(id.toLongLong());
+    if (id.isValid()) service_.preview_music(id.toLongLong());
 }
 
 void VideoHandleDialog::action_start() {
@@ -215,7 +215,7 @@ void VideoHandleDialog::action_start() {
     for (const QString& key : keys)
         for (video::ProcessingRecord& record : records_)
             if (row_key(record) == key) rows.push_back(&record);
-    service_->start_batch(rows, values);
+    service_.start_batch(rows, values);
     if (!progress_ticker_.isActive()) progress_ticker_.start(1000);
     refresh_progress();
     print_console(QStringLiteral("开始转码任务。。。"));

@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/services.h"
 #include "browser/chrome_profile.h"
 #include "browser/webdriver_factory.h"
 #include "core/console.h"
@@ -55,7 +56,8 @@ const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QS
     qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
     db::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
     config::work_ready();
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     window.show();
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
     if (!driver) return 1;
@@ -67,7 +69,8 @@ const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QS
 
 TEST(MainWindow, FormPagesAndNavigation) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     Ui_MainWindow* ui = window.form();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora自媒体批量采集发布工具"));
     EXPECT_EQ(window.minimumSize(), QSize(1237, 686));
@@ -95,7 +98,8 @@ TEST(MainWindow, FormPagesAndNavigation) {
 
 TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     apply_style_sheet(&window);
     window.show();
     Ui_MainWindow* ui = window.form();
@@ -123,7 +127,8 @@ TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
 
 TEST(MainWindow, StatusLineShowsRunningJobsAndEachPublishStep) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     auto* status = window.findChild<QLabel*>(QStringLiteral("label_job_status"));
     ASSERT_NE(status, nullptr);
     EXPECT_FALSE(status->geometry().intersects(window.form()->textEdit_console->geometry()));
@@ -157,7 +162,8 @@ TEST(MainWindow, StatusLineShowsRunningJobsAndEachPublishStep) {
 
 TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     window.show();
     EXPECT_FALSE(window.close());
     EXPECT_FALSE(window.isVisible());
@@ -175,7 +181,8 @@ TEST(MainWindowDeathTest, QuitFromTheTrayEndsWithStatusFive) {
     EXPECT_EXIT(
         {
             StartedApp app;
-            MainWindow window;
+            Services services;
+            MainWindow window(services);
             window.show();
             window.tray_icon()->contextMenu()->findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
         },
@@ -197,7 +204,8 @@ TEST(MainWindow, QuitFromTheTrayEndsTheBrowsersItStarted) {
 
 TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     constexpr int kLines = 300;
     auto writer = [](const QString& who) {
         for (int i = 0; i < kLines; ++i)
@@ -234,7 +242,8 @@ TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
 
 TEST(MainWindow, CarriageReturnsStartNewPaneLines) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     window.outputWritten(QStringLiteral("\r[██  ] 50%\r[████] 100%\nnext\r\nlast"));
     EXPECT_EQ(pane_text(window), QStringLiteral("\n[██  ] 50%\n[████] 100%\nnext\nlast"));
 }
@@ -251,7 +260,8 @@ TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
     });
     service.start();
     app.write_hosts(service.base());
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     test_support::wait_until([] { return !db::db_music_datalist().empty(); }, 20000);
     ASSERT_EQ(db::db_music_datalist().size(), 1u);
     EXPECT_EQ(db::db_music_find(7)->music_name, QStringLiteral("晨光"));
@@ -268,7 +278,8 @@ TEST(MainWindow, AFailedMusicRefreshIsOneReadableConsoleLineWithItsStackInTheLog
     });
     service.start();
     app.write_hosts(service.base());
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     ASSERT_TRUE(test_support::wait_until(
         [&] { return pane_text(window).contains(QStringLiteral("音乐列表刷新失败：")); }, 20000))
         << pane_text(window).toStdString();

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
 
-#include "core/first_start.h"
 #include "core/db.h"
+#include "core/first_start.h"
+#include "core/worker_pool.h"
 #include "media_fixture.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
@@ -34,7 +36,7 @@ class MusicPreviewTest : public ::testing::Test {
         config::work_ready();
         db::db_music_update({{7, QStringLiteral("晨光"), {}, {}, server_.base() + "/song.mp3", 1},
                              {8, QStringLiteral("无处可寻"), {}, {}, server_.base() + "/gone.mp3", 1}});
-        service_ = std::make_unique<video::ProcessingService>();
+        service_ = std::make_unique<video::ProcessingService>(pool_);
         QObject::connect(service_.get(), &video::ProcessingService::music_ready,
                          [this](const QString& path) { ready_ << path; });
     }
@@ -43,6 +45,7 @@ class MusicPreviewTest : public ::testing::Test {
     QTemporaryDir media_;
     test_support::LoopbackServer server_;
     std::atomic<int> requests_ = 0;
+    core::WorkerPool pool_;
     std::unique_ptr<video::ProcessingService> service_;
     QStringList ready_;
 };
@@ -71,8 +74,8 @@ TEST_F(MusicPreviewTest, AFailedFetchIsToldAndNothingIsPlayed) {
     EXPECT_TRUE(console.messages()[1].startsWith(QStringLiteral("下载音乐“无处可寻”失败：")))
         << console.messages()[1].toStdString();
     service_->preview_music(0);
-    // Long enough for a wrongly sent hand-over to arrive.
-    test_support::wait_until([] { return false; }, 300);
+    ASSERT_TRUE(pool_.wait_for_done(10000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(ready_.isEmpty());
 }
 
