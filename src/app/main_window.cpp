@@ -12,12 +12,12 @@
 #include "browser/live_browsers.h"
 #include "console_pane.h"
 #include "console_redirect.h"
-#include "core/background_job.h"
 #include "core/constants.h"
 #include "core/hosts.h"
 #include "core/music_api.h"
 #include "core/paths.h"
 #include "emitting_stream.h"
+#include "services.h"
 #include "ui_MainWindow.h"
 #include "widgets/account_group.h"
 #include "widgets/desktop.h"
@@ -27,7 +27,7 @@
 #include "widgets/video_handle_dialog.h"
 #include "widgets/video_publish_widget.h"
 
-MainWindow::MainWindow() : ui_(std::make_unique<Ui_MainWindow>()) {
+MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_unique<Ui_MainWindow>()) {
     ui_->setupUi(this);
     console_ = std::make_unique<ConsolePane>(ui_->textEdit_console);
     setWindowTitle(config::WINDOW_TITLE);
@@ -44,10 +44,10 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui_MainWindow>()) {
 MainWindow::~MainWindow() = default;
 
 void MainWindow::build_pages() {
-    download_page_ = new DownLoad;
-    video_handle_page_ = new VideoHandleDialog;
-    publish_page_ = new VideoPublishWidget;
-    account_page_ = new AccountGroup;
+    download_page_ = new DownLoad(services_.download);
+    video_handle_page_ = new VideoHandleDialog(services_.processing);
+    publish_page_ = new VideoPublishWidget(services_.publishing, services_.accounts);
+    account_page_ = new AccountGroup(services_.accounts);
     for (QWidget* page : {static_cast<QWidget*>(download_page_), static_cast<QWidget*>(video_handle_page_),
                           static_cast<QWidget*>(publish_page_), static_cast<QWidget*>(account_page_)})
         ui_->stackedWidget->addWidget(page);
@@ -111,7 +111,7 @@ void MainWindow::redirect_console() {
 
 void MainWindow::start_music_refresh() {
     // One request per start; nothing waits for it, and a failure is one readable console line.
-    core::run_detached(QStringLiteral("音乐列表刷新"), refresh_music);
+    services_.pool.run(QStringLiteral("音乐列表刷新"), refresh_music);
 }
 
 void MainWindow::quit_program() {

@@ -10,6 +10,7 @@ class DownLoad;
 class EmittingStream;
 class QAction;
 class QSystemTrayIcon;
+class Services;
 class Ui_MainWindow;
 class VideoHandleDialog;
 class VideoPublishWidget;
@@ -17,7 +18,8 @@ class VideoPublishWidget;
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    MainWindow();
+    // The pages use the services; they must outlive the window.
+    explicit MainWindow(Services& services);
     ~MainWindow() override;
 
     Ui_MainWindow* form() const { return ui_.get(); }
@@ -40,6 +42,7 @@ class MainWindow : public QMainWindow {
     void start_music_refresh();
     [[noreturn]] void quit_program();
 
+    Services& services_;
     std::unique_ptr<Ui_MainWindow> ui_;
     std::unique_ptr<ConsolePane> console_;
     DownLoad* download_page_ = nullptr;

@@ -20,6 +20,7 @@
 #include "instance_handover.h"
 #include "main_window.h"
 #include "platforms/platform_catalogue.h"
+#include "services.h"
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
@@ -81,6 +82,7 @@ void tell_lost_secrets(const std::vector<core::LostSecret>& lost) {
 int run_program(int argc, char** argv) {
     bool log_ready = false;
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<Services> services;
     std::unique_ptr<MainWindow> window;
     std::optional<core::InstanceLock> instance;
     std::unique_ptr<InstanceHandover> handover;
@@ -98,7 +100,8 @@ int run_program(int argc, char** argv) {
         qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
         tell_lost_secrets(core::check_protection_key());
         config::work_ready();
-        window = std::make_unique<MainWindow>();
+        services = std::make_unique<Services>();
+        window = std::make_unique<MainWindow>(*services);
         apply_style_sheet(window.get());
         window->show();
         handover = std::make_unique<InstanceHandover>(config::home_path(),

@@ -1,7 +1,5 @@
 #include "background_job.h"
 
-#include <thread>
-
 #include "console.h"
 #include "error.h"
 #include "log.h"
@@ -19,10 +17,6 @@ void run_guarded(const QString& what, const std::function<void()>& job) {
         logger::warning(what + QStringLiteral(": unknown error\n") + QString::fromStdString(current_stack()));
         print_console(what + QStringLiteral("失败：未知错误"));
     }
-}
-
-void run_detached(const QString& what, std::function<void()> job) {
-    std::thread([what, job = std::move(job)] { run_guarded(what, job); }).detach();
 }
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 #include <mutex>
 
+#include "db.h"
 #include "os.h"
 
 namespace config {
@@ -45,6 +46,15 @@ QString user_path(const QString& relative) {
 DataFolders data_folders(const QString& exe_dir) {
     const QString data = os::data_root(exe_dir) + QStringLiteral("/zadeviv_data");
     return {data, data + QStringLiteral("/music")};
+}
+
+DataFolders stored_data_folders() {
+    const SettingsMap settings = db::setting_common_select();
+    auto value = [&settings](const char* key) {
+        const auto found = settings.find(QString::fromLatin1(key));
+        return found == settings.end() ? QString() : found->second;
+    };
+    return {value("zadeviv_data"), value("music_filepath")};
 }
 
 }  // namespace config

@@ -28,5 +28,7 @@ struct DataFolders {
 };
 // Data and music folders for an executable folder.
 DataFolders data_folders(const QString& exe_dir);
+// The data and music folders as the settings hold them; empty where not set yet.
+DataFolders stored_data_folders();
 
 }  // namespace config

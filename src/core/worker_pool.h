@@ -1,27 +1,60 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <vector>
 
 namespace core {
 
-// One piece of work for a pool; `what` names it for the operator if it fails (see run_guarded).
+// One piece of work for the pool; `what` names it for the operator if it fails (see run_guarded).
 struct PoolJob {
     QString what;
     std::function<void()> run;
 };
 
-// Threads for one batch of jobs: at most `workers` run at once, taking the jobs in queue order. The pool
-// belongs to nobody: it outlives the dialog or page that started it and frees itself when its last job has
-// ended. Whatever escapes a job ends that job only and is reported by run_guarded.
-class WorkerPool {
+// The one way work leaves the interface thread. The pool owns its threads: a batch runs at most `workers` of
+// its jobs at once, in queue order, and batches run side by side. Whatever escapes a job ends that job only
+// and is reported by run_guarded. The destructor drops jobs not yet started and waits for the running ones.
+class WorkerPool : public QObject {
+    Q_OBJECT
+
   public:
     static constexpr int kDefaultWorkers = 3;
 
-    static void start(std::vector<PoolJob> jobs, int workers = kDefaultWorkers);
+    explicit WorkerPool(QObject* parent = nullptr);
+    ~WorkerPool() override;
 
-    WorkerPool() = delete;
+    // Queues a batch and answers its number, which batchFinished carries when the batch's last job has ended.
+    int start(std::vector<PoolJob> jobs, int workers = kDefaultWorkers);
+    int run(const QString& what, std::function<void()> job);
+    // Runs `work` on the pool, then `done` on the pool's thread, unless `receiver` is gone by then.
+    int run_then(const QString& what, std::function<void()> work, QObject* receiver,
+                 std::function<void()> done);
+
+    // Blocks until every batch has ended (or `msecs` passed); answers whether they all did.
+    bool wait_for_done(int msecs = -1);
+    int running_batches() const;
+    // Threads inside a job right now.
+    int busy_threads() const;
+
+  signals:
+    void batchFinished(int batch);
+    void allFinished();
+
+  private:
+    struct Batch;
+
+    void run_worker(const std::shared_ptr<Batch>& batch);
+    void end_worker(const std::shared_ptr<Batch>& batch);
+
+    QThreadPool threads_;
+    std::atomic<int> next_batch_{1};
+    std::atomic<int> running_batches_{0};
+    std::atomic<int> busy_threads_{0};
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace core

@@ -33,7 +33,7 @@ GatheredVideo listing_record(const nlohmann::json& content) {
     GatheredVideo video;
     video.third_id = json_text(content.at("vid"));
     video.title = json_text(content.at("title")).remove(kSiteSuffix);
-    video.source = kSourceHaokan;
+    video.source = Baidu::kSource;
     video.source_url = json_text(content.at("video_short_url"));
     video.image_url = json_text(content.at("poster"));
     video.video_duration = json_text(content.at("duration"));
@@ -102,7 +102,7 @@ std::vector<GatheredVideo> Baidu::get_video(const QString& detail_url) const {
     } catch (const nlohmann::json::exception& error) {
         throw core::Error("unexpected page state in " + detail_url.toStdString() + ": " + error.what());
     }
-    video.source = kSourceHaokan;
+    video.source = Baidu::kSource;
     video.source_url = detail_url;
     return {video};
 }

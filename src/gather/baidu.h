@@ -12,6 +12,9 @@ namespace gather {
 // stream.
 class Baidu : public BaseGather {
   public:
+    // The source written into its videos.
+    static inline const QString kSource = QStringLiteral("haokan");
+
     // Pages of 30 while the site says there are more, up to max_page; a failed or unexpected reply ends the
     // listing with a console line.
     std::vector<GatheredVideo> get_author_videos(const QString& author_id, int max_page = 1) const;

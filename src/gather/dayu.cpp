@@ -38,7 +38,7 @@ std::optional<GatheredVideo> listing_record(const nlohmann::json& element) {
         hosts::url(QStringLiteral("uc_video"),
                    QStringLiteral("/video.html?uc_param_str=frdnsnpfvecpntnwprdssskt&wm_cid=") +
                        encoded(video.third_id));
-    video.source = kSourceDayu;
+    video.source = Dayu::kSource;
     return video;
 }
 
@@ -100,7 +100,7 @@ std::vector<GatheredVideo> Dayu::get_video(const QString& detail_url) const {
     } catch (const nlohmann::json::exception& error) {
         throw core::Error("unexpected Dayu reply for " + detail_url.toStdString() + ": " + error.what());
     }
-    video.source = kSourceDayu;
+    video.source = Dayu::kSource;
     video.source_url = detail_url;
     video.publish_at = QStringLiteral("-");
     return {video};

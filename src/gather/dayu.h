@@ -16,6 +16,9 @@ namespace gather {
 // video from its page in a browser.
 class Dayu : public BaseGather {
   public:
+    // The source written into its videos.
+    static inline const QString kSource = QStringLiteral("dayu");
+
     // Pages 1..max_page of gather_num videos; a failed page is logged and the next one follows; an empty
     // page ends the listing.
     std::vector<GatheredVideo> get_author_videos(const QString& author_id, int gather_num = 30,

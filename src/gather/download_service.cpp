@@ -1,25 +1,34 @@
 #include "download_service.h"
 
-#include <QRunnable>
+#include <QDir>
 
 #include "core/console.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/running_job.h"
 #include "gather_video_by_user_update.h"
 #include "link_downloader.h"
 
 namespace gather {
 
-DownloadService::DownloadService(QString folder, ExtractorOptions extractor, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)), extractor_(std::move(extractor)) {
+DownloadService::DownloadService(core::WorkerPool& pool, QString folder, ExtractorOptions extractor,
+                                 QObject* parent)
+    : QObject(parent), pool_(pool), folder_(std::move(folder)), extractor_(std::move(extractor)) {
     qRegisterMetaType<gather::TaskState>();
     qRegisterMetaType<gather::VideoMap>();
 }
 
 DownloadService::~DownloadService() {
-    for (const std::unique_ptr<Pool>& pool : pools_) pool->threads.waitForDone();
-    for (GatherVideoByUserUpdate* search : searches_) search->wait();
+    pool_.wait_for_done();
+}
+
+QString DownloadService::todays_folder() {
+    // Fixed for the life of the service: a run past midnight keeps the folder of the day it started.
+    const QString folder =
+        config::stored_data_folders().data + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d"));
+    QDir().mkpath(folder);
+    return folder;
 }
 
 std::vector<int> DownloadService::download_links(const LinkBatch& batch) {
@@ -36,14 +45,12 @@ std::vector<int> DownloadService::download_pages(const QStringList& source_urls)
 }
 
 void DownloadService::search_authors(const QStringList& links, int page_num) {
-    auto* search = new GatherVideoByUserUpdate(links, page_num, this);
-    searches_.push_back(search);
-    connect(search, &GatherVideoByUserUpdate::video_data, this, &DownloadService::video_data);
-    connect(search, &QThread::finished, this, [this, search] {
-        searches_.remove(search);
-        search->deleteLater();
-    });
-    search->start();
+    auto result = std::make_shared<VideoMap>();
+    const GatherVideoByUserUpdate search(links, page_num);
+    // The page waits for an answer: a search that broke off still hands over an empty result.
+    pool_.run_then(
+        QStringLiteral("搜索作者视频"), [search, result] { *result = search.run(); }, this,
+        [this, result] { emit video_data(*result); });
 }
 
 QString DownloadService::busy_key(const Task& task) {
@@ -53,10 +60,7 @@ QString DownloadService::busy_key(const Task& task) {
 
 std::vector<int> DownloadService::start(std::vector<Task> tasks) {
     std::vector<int> ids;
-    if (tasks.empty()) return ids;
-    auto owned = std::make_unique<Pool>();
-    Pool* pool = owned.get();
-    pool->threads.setMaxThreadCount(kWorkers);
+    std::vector<core::PoolJob> jobs;
     for (const Task& task : tasks) {
         ids.push_back(task.id);
         bool taken;
@@ -72,14 +76,9 @@ std::vector<int> DownloadService::start(std::vector<Task> tasks) {
                 Qt::QueuedConnection);
             continue;
         }
-        ++pool->remaining;
-        pool->threads.start(QRunnable::create([this, pool, task] {
-            run(task);
-            QMetaObject::invokeMethod(
-                this, [this, pool] { task_ended(pool); }, Qt::QueuedConnection);
-        }));
+        jobs.push_back({QStringLiteral("下载视频"), [this, task] { run(task); }});
     }
-    if (pool->remaining > 0) pools_.push_back(std::move(owned));
+    if (!jobs.empty()) pool_.start(std::move(jobs), kWorkers);
     return ids;
 }
 
@@ -109,11 +108,6 @@ void DownloadService::run(const Task& task) {
         busy_.erase(busy_key(task));
     }
     emit task_changed(task.id, saved ? TaskState::Done : TaskState::Failed, -1);
-}
-
-void DownloadService::task_ended(Pool* pool) {
-    if (--pool->remaining > 0) return;
-    pools_.remove_if([pool](const std::unique_ptr<Pool>& owned) { return owned.get() == pool; });
 }
 
 }  // namespace gather

@@ -3,13 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-#include <list>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "core/worker_pool.h"
 #include "download_task_state.h"
 #include "link_lines.h"
 #include "video_extractor.h"
@@ -17,21 +15,22 @@
 
 namespace gather {
 
-class GatherVideoByUserUpdate;
-
-// The download work of the gather page: every click gets a pool of three workers of its own, every author
-// search a thread of its own, and every download task a number by which its state is announced. Lives on
-// the interface thread; its signals are emitted from the workers.
+// The download work of the gather page: every click is a batch of three workers on the common pool, every
+// author search a job there, and every download task a number by which its state is announced. Lives on the
+// interface thread; its signals are emitted from the workers.
 class DownloadService : public QObject {
     Q_OBJECT
   public:
     static constexpr int kWorkers = 3;
 
-    explicit DownloadService(QString folder, ExtractorOptions extractor = {}, QObject* parent = nullptr);
-    // Waits for the running downloads and searches: there is no cancelling them.
+    DownloadService(core::WorkerPool& pool, QString folder, ExtractorOptions extractor = {},
+                    QObject* parent = nullptr);
+    // Waits for the pool: the running downloads and searches report through this service.
     ~DownloadService() override;
 
     const QString& folder() const { return folder_; }
+    // Today's download folder under the stored data folder.
+    static QString todays_folder();
 
     // One click on the link tab: the playlists, then the site links. Returns the task numbers in that order.
     std::vector<int> download_links(const LinkBatch& batch);
@@ -51,22 +50,14 @@ class DownloadService : public QObject {
         QString link;
         bool hls = false;
     };
-    // A click's pool and how many of its tasks have not ended yet.
-    struct Pool {
-        QThreadPool threads;
-        int remaining = 0;
-    };
-
     std::vector<int> start(std::vector<Task> tasks);
     void run(const Task& task);
-    void task_ended(Pool* pool);
     static QString busy_key(const Task& task);
 
+    core::WorkerPool& pool_;
     QString folder_;
     ExtractorOptions extractor_;
     int next_id_ = 1;
-    std::list<std::unique_ptr<Pool>> pools_;
-    std::list<GatherVideoByUserUpdate*> searches_;
     // Links being downloaded now, so the same one is never fetched twice at once.
     std::mutex busy_lock_;
     std::set<QString> busy_;

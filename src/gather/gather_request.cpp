@@ -6,6 +6,7 @@
 #include "core/hosts.h"
 #include "core/http.h"
 #include "core/log.h"
+#include "gather_site.h"
 
 namespace gather {
 
@@ -30,11 +31,15 @@ void add_once(QStringList& ids, const QString& id) {
     if (!id.isEmpty() && !ids.contains(id)) ids << id;
 }
 
-QString dayu_mid(const QString& link) {
-    return query_value(link, QStringLiteral("mid"));
+}  // namespace
+
+QStringList dayu_author_ids(const QString& link) {
+    QStringList ids;
+    add_once(ids, query_value(link, QStringLiteral("mid")));
+    return ids;
 }
 
-QStringList xigua_uids(const QString& link) {
+QStringList xigua_author_ids(const QString& link) {
     QStringList ids;
     try {
         add_once(ids, query_value(http::get_real_location(link), QStringLiteral("to_user_id")));
@@ -48,7 +53,7 @@ QStringList xigua_uids(const QString& link) {
     return ids;
 }
 
-QStringList haokan_uids(const QString& link) {
+QStringList haokan_author_ids(const QString& link) {
     QStringList ids;
     if (link.contains(QStringLiteral("/haokan/wiseauthor")))
         add_once(ids, query_value(link, QStringLiteral("app_id")));
@@ -56,8 +61,6 @@ QStringList haokan_uids(const QString& link) {
         add_once(ids, QUrl(link).path().section(QLatin1Char('/'), -1));
     return ids;
 }
-
-}  // namespace
 
 GatherRequest gather_request(const QStringList& links, int page_num) {
     GatherRequest request;
@@ -67,9 +70,10 @@ GatherRequest gather_request(const QStringList& links, int page_num) {
         QString link = typed;
         link.replace(QStringLiteral("#!"), QStringLiteral("&"))
             .replace(QStringLiteral("!!"), QStringLiteral("&"));
-        add_once(request.dayu_mids, dayu_mid(link));
-        for (const QString& id : xigua_uids(link)) add_once(request.xigua_uids, id);
-        for (const QString& id : haokan_uids(link)) add_once(request.haokan_uids, id);
+        for (const GatherSite& site : gather_sites()) {
+            if (!site.author_site()) continue;
+            for (const QString& id : site.author.read_ids(link)) add_once(request.*site.author.ids, id);
+        }
     }
     return request;
 }

@@ -13,8 +13,14 @@ struct GatherRequest {
     int page_num = 1;
 };
 
-// The author ids that the links name. Every link is offered to the Dayu, Xigua and Haokan readers in turn;
-// each takes what it recognises. The Xigua reader resolves every link with one HEAD request.
+// The author ids that the links name. Every link is offered to the readers of the author sites in catalogue
+// order (Dayu, Xigua, Haokan); each takes what it recognises.
 GatherRequest gather_request(const QStringList& links, int page_num);
+
+// The readers: the value of "mid" in any link; Xigua's "to_user_id" after resolving the link with one HEAD
+// request, or its home page's id; Haokan's app or web author id.
+QStringList dayu_author_ids(const QString& link);
+QStringList xigua_author_ids(const QString& link);
+QStringList haokan_author_ids(const QString& link);
 
 }  // namespace gather

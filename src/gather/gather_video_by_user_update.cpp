@@ -1,59 +1,47 @@
 #include "gather_video_by_user_update.h"
 
-#include "baidu.h"
+#include <algorithm>
+
 #include "core/log.h"
-#include "dayu.h"
 #include "gather_request.h"
-#include "toutiao.h"
+#include "gather_site.h"
 
 namespace gather {
 
 namespace {
 
-constexpr int kDayuGatherNum = 30;
-
 VideoMap search(const QStringList& links, int page_num) {
     const GatherRequest request = gather_request(links, page_num);
-    std::vector<GatheredVideo> found;
-    auto append = [&found](std::vector<GatheredVideo> videos) {
-        found.insert(found.end(), std::make_move_iterator(videos.begin()),
-                     std::make_move_iterator(videos.end()));
-    };
-    if (!request.xigua_uids.isEmpty()) {
-        const Toutiao toutiao;
-        for (const QString& id : request.xigua_uids) append(toutiao.get_author_videos(id, request.page_num));
-    }
-    if (!request.dayu_mids.isEmpty()) {
-        const Dayu dayu;
-        for (const QString& id : request.dayu_mids)
-            append(dayu.get_author_videos(id, kDayuGatherNum, request.page_num));
-    }
-    if (!request.haokan_uids.isEmpty()) {
-        const Baidu baidu;
-        for (const QString& id : request.haokan_uids) append(baidu.get_author_videos(id, request.page_num));
-    }
+    std::vector<const GatherSite*> sites;
+    for (const GatherSite& site : gather_sites())
+        if (site.author_site()) sites.push_back(&site);
+    std::stable_sort(sites.begin(), sites.end(), [](const GatherSite* a, const GatherSite* b) {
+        return a->author.turn < b->author.turn;
+    });
     VideoMap result;
-    for (GatheredVideo& video : found) {
-        video.checked = true;
-        result.insert(video);
+    for (const GatherSite* site : sites) {
+        for (const QString& id : request.*site->author.ids) {
+            for (GatheredVideo& video : site->author.videos(id, request.page_num)) {
+                video.checked = true;
+                result.insert(video);
+            }
+        }
     }
     return result;
 }
 
 }  // namespace
 
-GatherVideoByUserUpdate::GatherVideoByUserUpdate(QStringList links, int page_num, QObject* parent)
-    : QThread(parent), links_(std::move(links)), page_num_(page_num) {}
+GatherVideoByUserUpdate::GatherVideoByUserUpdate(QStringList links, int page_num)
+    : links_(std::move(links)), page_num_(page_num) {}
 
-void GatherVideoByUserUpdate::run() {
-    VideoMap result;
+VideoMap GatherVideoByUserUpdate::run() const {
     try {
-        result = search(links_, page_num_);
+        return search(links_, page_num_);
     } catch (const std::exception& error) {
-        // The page waits for an answer: a search that broke off still hands over an empty result.
         logger::warning_exception(error, QStringLiteral("author search"));
+        return {};
     }
-    emit video_data(result);
 }
 
 }  // namespace gather

@@ -1,24 +1,18 @@
 #pragma once
 
 #include <QStringList>
-#include <QThread>
 
 #include "video_map.h"
 
 namespace gather {
 
-// One author search: reads the author ids from the links, gathers every author's videos and hands the whole
-// result over once, also when nothing was found.
-class GatherVideoByUserUpdate : public QThread {
-    Q_OBJECT
+// One author search: reads the author ids from the links and gathers every author's videos, all at once.
+class GatherVideoByUserUpdate {
   public:
-    GatherVideoByUserUpdate(QStringList links, int page_num, QObject* parent = nullptr);
+    GatherVideoByUserUpdate(QStringList links, int page_num);
 
-  signals:
-    void video_data(const gather::VideoMap& result);
-
-  protected:
-    void run() override;
+    // Blocks on the network; a failure is logged and answers what was found before it, or nothing.
+    VideoMap run() const;
 
   private:
     QStringList links_;

@@ -1,11 +1,12 @@
 #include "gathered_video.h"
 
+#include "gather_site.h"
+
 namespace gather {
 
 QString source_mark(const QString& source) {
-    if (source == kSourceToutiao) return QStringLiteral("T");
-    if (source == kSourceDayu) return QStringLiteral("D");
-    if (source == kSourceHaokan) return QStringLiteral("H");
+    for (const GatherSite& site : gather_sites())
+        if (!site.source.isEmpty() && site.source == source) return site.mark;
     return {};
 }
 

@@ -4,11 +4,6 @@
 
 namespace gather {
 
-// Source tags of the three gathered sites.
-inline const QString kSourceToutiao = QStringLiteral("toutiao");
-inline const QString kSourceHaokan = QStringLiteral("haokan");
-inline const QString kSourceDayu = QStringLiteral("dayu");
-
 // One video as a gatherer reports it. An empty text is a field the producer leaves out.
 struct GatheredVideo {
     // The site's own id written as text; a search result is keyed by it.
@@ -29,7 +24,7 @@ struct GatheredVideo {
     bool checked = false;
 };
 
-// One-letter mark shown in front of the id: T, D or H; empty for any other source.
+// The mark its gathered site shows in front of a video's id; empty for any other source.
 QString source_mark(const QString& source);
 
 }  // namespace gather

@@ -11,9 +11,9 @@
 #include "core/pause.h"
 #include "dayu.h"
 #include "douyin.h"
+#include "gather_site.h"
 #include "m3u8_helper.h"
 #include "safe_file_name.h"
-#include "site_table.h"
 #include "target_claim.h"
 #include "toutiao.h"
 
@@ -34,33 +34,17 @@ LinkDownloader::LinkDownloader(QString folder, http::PercentSink on_percent, Ext
     : folder_(std::move(folder)), on_percent_(std::move(on_percent)), extractor_(std::move(extractor)) {}
 
 bool LinkDownloader::handle_other(const QString& link) const {
-    const std::optional<SiteHandler> handler = site_handler(link);
-    if (!handler) {
+    const GatherSite* site = site_of_link(link);
+    if (!site) {
         print_console(QStringLiteral("不支持的视频链接：%1").arg(link));
         return false;
     }
-    if (is_extractor_site(*handler)) {
+    if (site->by_extractor) {
         print_console(QStringLiteral("开始下载视频：%1").arg(link));
-        // Tencent Video is left to the extractor's own choice about videos in several parts.
-        VideoExtractor(extractor_).download(link, folder_, *handler != SiteHandler::Qq, on_percent_);
+        VideoExtractor(extractor_).download(link, folder_, site->whole_playlist, on_percent_);
         return true;
     }
-    switch (*handler) {
-        case SiteHandler::Ixigua:
-            return download_xigua(link, XiguaSource::Page);
-        case SiteHandler::Toutiaoimg:
-            return download_xigua(hosts::url(QStringLiteral("xigua"),
-                                             QStringLiteral("/i") + share_item_id(link) + QLatin1Char('/')),
-                                  XiguaSource::Share);
-        case SiteHandler::Haokan:
-            return download_haokan(link);
-        case SiteHandler::Dayu:
-            return download_dayu(link);
-        case SiteHandler::Douyin:
-            return download_douyin(link);
-        default:
-            return false;
-    }
+    return site->download(*this, link);
 }
 
 void LinkDownloader::download_m3u8(const QString& link, const QString& title) const {
@@ -74,7 +58,17 @@ QString LinkDownloader::target_of(const QString& title) const {
     return folder_ + QLatin1Char('/') + safe_file_name(title, QStringLiteral(".mp4"));
 }
 
-bool LinkDownloader::download_xigua(const QString& link, XiguaSource source) const {
+bool LinkDownloader::download_xigua(const QString& link) const {
+    return download_xigua_video(link, XiguaSource::Page);
+}
+
+bool LinkDownloader::download_toutiao_share(const QString& link) const {
+    return download_xigua_video(
+        hosts::url(QStringLiteral("xigua"), QStringLiteral("/i") + share_item_id(link) + QLatin1Char('/')),
+        XiguaSource::Share);
+}
+
+bool LinkDownloader::download_xigua_video(const QString& link, XiguaSource source) const {
     const GatheredVideo video = Toutiao().get_video(link).front();
     const QString name = video.title + QStringLiteral(".mp4");
     const QString target = target_of(video.title);

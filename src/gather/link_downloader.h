@@ -20,13 +20,18 @@ class LinkDownloader {
     // The playlist of the link saved as the cleaned title with ".mp4"; throws like handle_other.
     void download_m3u8(const QString& link, const QString& title) const;
 
-  private:
-    enum class XiguaSource { Page, Share };
-
-    bool download_xigua(const QString& link, XiguaSource source) const;
+    // The download steps of the gathered sites, as their catalogue rows name them; each behaves as
+    // handle_other.
+    bool download_xigua(const QString& link) const;
+    bool download_toutiao_share(const QString& link) const;
     bool download_haokan(const QString& link) const;
     bool download_dayu(const QString& link) const;
     bool download_douyin(const QString& link) const;
+
+  private:
+    enum class XiguaSource { Page, Share };
+
+    bool download_xigua_video(const QString& link, XiguaSource source) const;
     QString target_of(const QString& title) const;
 
     QString folder_;

@@ -1,7 +1,7 @@
 #include "link_lines.h"
 
 #include "core/hosts.h"
-#include "site_table.h"
+#include "gather_site.h"
 
 namespace gather {
 
@@ -34,7 +34,7 @@ QStringList author_links(const QString& text) {
 QStringList author_site_links(const QStringList& links) {
     QStringList kept;
     for (const QString& link : links)
-        if (author_site_handler(link)) kept << link;
+        if (author_site_of_link(link)) kept << link;
     return kept;
 }
 
@@ -44,7 +44,7 @@ LinkBatch classify_links(const QStringList& links) {
         const bool hls = is_hls_link(link);
         if (hls) batch.hls << link;
         try {
-            if (site_handler(link)) batch.site << link;
+            if (site_of_link(link)) batch.site << link;
         } catch (const hosts::HostsError& broken) {
             // A playlist needs no site address; any other link waits for a mended file.
             if (!hls) batch.refused = QString::fromUtf8(broken.what());

@@ -54,7 +54,7 @@ GatheredVideo feed_record(const nlohmann::json& element) {
     GatheredVideo video;
     video.third_id = json_text(element.at("group_id"));
     video.title = json_text(element.at("title"));
-    video.source = kSourceToutiao;
+    video.source = Toutiao::kSource;
     video.source_url = hosts::url(QStringLiteral("xigua_legacy"), QStringLiteral("/a") + video.third_id);
     video.image_url = json_text(element.at("middle_image").at("url"))
                           .replace(QStringLiteral("/list/"), QStringLiteral("/list/1280x720/"));
@@ -128,7 +128,7 @@ std::vector<GatheredVideo> Toutiao::get_video(const QString& detail_url) const {
     GatheredVideo video;
     video.third_id = item_id;
     video.title = *title;
-    video.source = kSourceToutiao;
+    video.source = Toutiao::kSource;
     video.source_url = link;
     video.video_id = page.mid(start, end - start);
     video.publish_at = QStringLiteral("-");

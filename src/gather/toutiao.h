@@ -12,6 +12,9 @@ namespace gather {
 // address.
 class Toutiao : public BaseGather {
   public:
+    // The source written into its videos.
+    static inline const QString kSource = QStringLiteral("toutiao");
+
     // Pages 1..max_page of the author's feed, one second apart; a failed or refused page ends the listing.
     std::vector<GatheredVideo> get_author_videos(const QString& author_id, int max_page = 1) const;
     // The one video behind a Xigua link; throws core::Error when its page is not as expected.

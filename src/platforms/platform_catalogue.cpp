@@ -46,7 +46,9 @@ std::vector<PlatformInfo> rows() {
          .login_kind = LoginKind::Manual,
          .login_days = 30,
          .expiry_checked_before_publishing = true,
-         .account_fields = {.category_catalogue = "iqiyi", .category_required = true, .own_work = true},
+         .account_fields = {.category_catalogue = "iqiyi",
+                            .category_required = true,
+                            .own_work_box = "iqiyi_checkBox_original"},
          .opener_line = "正在打开爱奇艺...",
          .login_job_name = "iqiyi_login_auth",
          .page = bind_page<Iqiyi>({
@@ -101,7 +103,8 @@ std::vector<PlatformInfo> rows() {
          .account_fields = {.category_catalogue = "qqom",
                             .category_required = true,
                             .sub_category = SubCategory::Stored,
-                            .own_work = true},
+                            .own_work_box = "qq_om_original",
+                            .section_title = "腾讯企鹅号"},
          .opener_line = "正在打开腾讯企鹅号...",
          .login_job_name = "qqom_login_auth",
          .page = bind_page<QQOM>({
@@ -247,9 +250,21 @@ void add_jobs(PlatformInfo& row) {
     row.opener = [&row](const AccountRecord& account) { run_opener(row, account); };
 }
 
+std::vector<PlatformInfo>& added_for_tests() {
+    static std::vector<PlatformInfo> added;
+    return added;
+}
+
+bool& catalogue_read() {
+    static bool read = false;
+    return read;
+}
+
 std::vector<PlatformInfo>& catalogue() {
     static std::vector<PlatformInfo> table = [] {
+        catalogue_read() = true;
         std::vector<PlatformInfo> built = rows();
+        for (PlatformInfo& row : added_for_tests()) built.push_back(std::move(row));
         for (PlatformInfo& row : built) add_jobs(row);
         for (PlatformInfo& row : built)
             for (const PlatformInfo& other : built)
@@ -287,6 +302,12 @@ PlatformInfo& platform_for_tests(const QString& tag) {
     for (PlatformInfo& row : catalogue())
         if (row.tag == tag) return row;
     throw core::Error("no platform " + tag.toStdString());
+}
+
+void add_platform_for_tests(PlatformInfo row) {
+    // The jobs of the rows point at the rows, so the list never grows once built.
+    if (catalogue_read()) throw core::Error("the platform catalogue has been read already");
+    added_for_tests().push_back(std::move(row));
 }
 
 }  // namespace platforms

@@ -19,5 +19,7 @@ const LoginJob* find_login_job(const QString& name);
 
 // Test-only: the row itself, so a test can put stand-in jobs into it.
 PlatformInfo& platform_for_tests(const QString& tag);
+// Test-only: one more row at the end, as a new platform would be; only before the catalogue is first read.
+void add_platform_for_tests(PlatformInfo row);
 
 }  // namespace platforms

@@ -33,8 +33,9 @@ struct AccountFields {
     QString category_catalogue{};  // categories from static/data/<name>-v.json; empty: no category
     bool category_required = false;
     SubCategory sub_category = SubCategory::None;
-    bool own_work = false;  // the record keeps an own-work flag
-    bool topics = false;    // the record keeps whether topics are added to a post
+    QString own_work_box{};   // the settings form's own-work box; empty: the record keeps no own-work flag
+    bool topics = false;      // the record keeps whether topics are added to a post
+    QString section_title{};  // the settings section's title where it is not the display name
 };
 
 // Everything the program knows about one platform; one row of the platform catalogue.

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/db.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/publishing_settings.h"
 #include "core/worker_pool.h"
 #include "platform_catalogue.h"
@@ -50,7 +51,8 @@ struct PublishingService::Link {
     }
 };
 
-PublishingService::PublishingService(QObject* parent) : QObject(parent), link_(std::make_shared<Link>()) {
+PublishingService::PublishingService(core::WorkerPool& pool, QObject* parent)
+    : QObject(parent), pool_(pool), link_(std::make_shared<Link>()) {
     link_->service = this;
 }
 
@@ -60,9 +62,7 @@ PublishingService::~PublishingService() {
 }
 
 QString PublishingService::data_folder() const {
-    const SettingsMap settings = db::setting_common_select();
-    const auto found = settings.find(QStringLiteral("zadeviv_data"));
-    return found == settings.end() ? QString() : found->second;
+    return config::stored_data_folders().data;
 }
 
 std::vector<VideoItem> PublishingService::tasks() const {
@@ -75,14 +75,6 @@ void PublishingService::add_task(const VideoItem& item) {
 
 void PublishingService::remove_task(qint64 id) {
     db::video_delete(id);
-}
-
-std::vector<GroupRecord> PublishingService::groups() const {
-    return db::account_group_select();
-}
-
-AccountMap PublishingService::accounts(qint64 gid) const {
-    return db::setting_account_select(gid, 1);
 }
 
 void PublishingService::publish(qint64 gid, const AccountMap& accounts, const std::vector<VideoItem>& items) {
@@ -121,7 +113,7 @@ void PublishingService::publish(qint64 gid, const AccountMap& accounts, const st
                             link->report(entry.tag, published, --*remaining == 0);
                         }});
     }
-    core::WorkerPool::start(std::move(jobs), publish_workers());
+    pool_.start(std::move(jobs), publish_workers());
     print_console(QStringLiteral("开始发布任务。。。"));
 }
 

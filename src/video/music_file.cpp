@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "core/paths.h"
 #include "media_info.h"
 #include "partial_output.h"
 
@@ -42,11 +43,9 @@ void fetch_into(const QString& url, const QString& path) {
 }  // namespace
 
 QString music_file_path(qint64 music_id) {
-    const SettingsMap settings = db::setting_common_select();
-    const auto folder = settings.find(QStringLiteral("music_filepath"));
-    if (folder == settings.end() || folder->second.isEmpty())
-        throw core::Error("the music folder is not set");
-    return folder->second + QLatin1Char('/') + QString::number(music_id) + QStringLiteral(".mp3");
+    const QString folder = config::stored_data_folders().music;
+    if (folder.isEmpty()) throw core::Error("the music folder is not set");
+    return folder + QLatin1Char('/') + QString::number(music_id) + QStringLiteral(".mp3");
 }
 
 void ensure_music_file(qint64 music_id, const QString& path) {

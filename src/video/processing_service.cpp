@@ -2,15 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 #include <memory>
 
-#include "core/background_job.h"
 #include "core/console.h"
 #include "core/db.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/paths.h"
 #include "core/worker_pool.h"
 #include "frame_capture.h"
 #include "music_file.h"
@@ -29,23 +28,11 @@ QString made_folder(const QString& path) {
     return path;
 }
 
-// Runs `work` on a plain thread of its own, then `done` on the receiver's thread unless the receiver is gone.
-// What escapes `work` is told in the console as "<what>失败：<why>".
-void run_then_deliver(const QString& what, QObject* receiver, std::function<void()> work,
-                      std::function<void()> done) {
-    QThread* thread = QThread::create([what, work = std::move(work)] { core::run_guarded(what, work); });
-    QObject::connect(thread, &QThread::finished, receiver, std::move(done));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
-
 }  // namespace
 
-ProcessingService::ProcessingService(QObject* parent) : QObject(parent) {
-    const SettingsMap settings = db::setting_common_select();
-    const auto data = settings.find(QStringLiteral("zadeviv_data"));
-    if (data == settings.end() || data->second.isEmpty()) throw core::Error("the data folder is not set");
-    data_dir_ = data->second;
+ProcessingService::ProcessingService(core::WorkerPool& pool, QObject* parent) : QObject(parent), pool_(pool) {
+    data_dir_ = config::stored_data_folders().data;
+    if (data_dir_.isEmpty()) throw core::Error("the data folder is not set");
     const QString dated = made_folder(data_dir_ + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d")));
     output_dir_ = made_folder(dated + QStringLiteral("/trans"));
     temp_dir_ = made_folder(data_dir_ + QStringLiteral("/temp"));
@@ -97,7 +84,7 @@ void ProcessingService::start_batch(const std::vector<ProcessingRecord*>& rows,
         TranscodingJob job{record.title, record.filepath, record.options, outputs[int(i)], record.progress};
         jobs.push_back({QStringLiteral("转码视频“%1”").arg(record.title), [job] { transcoding_video(job); }});
     }
-    core::WorkerPool::start(std::move(jobs));
+    pool_.start(std::move(jobs));
 }
 
 void ProcessingService::preview_music(qint64 music_id) {
@@ -105,8 +92,8 @@ void ProcessingService::preview_music(qint64 music_id) {
     const std::optional<MusicRecord> record = db::db_music_find(music_id);
     const QString name = record ? record->music_name : QString::number(music_id);
     auto ready = std::make_shared<QString>();
-    run_then_deliver(
-        QStringLiteral("下载音乐“%1”").arg(name), this,
+    pool_.run_then(
+        QStringLiteral("下载音乐“%1”").arg(name),
         [music_id, name, ready] {
             const QString path = music_file_path(music_id);
             if (!QFileInfo(path).isFile()) {
@@ -116,6 +103,7 @@ void ProcessingService::preview_music(qint64 music_id) {
             }
             *ready = path;
         },
+        this,
         [this, ready] {
             if (!ready->isEmpty()) emit music_ready(*ready);
         });
@@ -127,8 +115,8 @@ void ProcessingService::capture_frame(const QString& title, const QString& video
     // Made again if removed since; a folder that cannot be made shows as a frame that cannot be saved.
     QDir().mkpath(temp_dir_);
     frame->path = QStringLiteral("%1/%2_%3.jpg").arg(temp_dir_, title).arg(int(kFrameSeconds));
-    run_then_deliver(
-        QStringLiteral("读取视频画面“%1”").arg(title), receiver,
+    pool_.run_then(
+        QStringLiteral("读取视频画面“%1”").arg(title),
         [frame, video] {
             try {
                 frame->size = save_frame(video, frame->path, kFrameSeconds);
@@ -138,7 +126,7 @@ void ProcessingService::capture_frame(const QString& title, const QString& video
                 logger::warning_exception(error, QStringLiteral("still frame of ") + video);
             }
         },
-        [frame, done = std::move(done)] { done(*frame); });
+        receiver, [frame, done = std::move(done)] { done(*frame); });
 }
 
 }  // namespace video

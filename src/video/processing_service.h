@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/worker_pool.h"
 #include "processing_record.h"
 
 namespace video {
@@ -34,7 +35,7 @@ class ProcessingService : public QObject {
     Q_OBJECT
   public:
     // Reads the data folder from the settings and makes the dated, output and temporary folders.
-    explicit ProcessingService(QObject* parent = nullptr);
+    explicit ProcessingService(core::WorkerPool& pool, QObject* parent = nullptr);
 
     const QString& data_dir() const { return data_dir_; }
     const QString& output_dir() const { return output_dir_; }
@@ -62,6 +63,7 @@ class ProcessingService : public QObject {
     void music_ready(const QString& path);
 
   private:
+    core::WorkerPool& pool_;
     QString data_dir_;
     QString output_dir_;
     QString temp_dir_;

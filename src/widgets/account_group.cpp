@@ -5,9 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "core/background_job.h"
-#include "core/console.h"
-#include "core/db.h"
+#include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "ui_AccountGroup.h"
 #include "widgets/account_setting.h"
@@ -41,7 +39,8 @@ struct Toolbar {
 
 }  // namespace
 
-AccountGroup::AccountGroup(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui_AccountGroup>()) {
+AccountGroup::AccountGroup(platforms::AccountService& accounts, QWidget* parent)
+    : QWidget(parent), accounts_(accounts), ui_(std::make_unique<Ui_AccountGroup>()) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("账号分组管理"));
     ui_->tableWidget->setColumnWidth(0, 80);
@@ -57,7 +56,7 @@ AccountGroup::AccountGroup(QWidget* parent) : QWidget(parent), ui_(std::make_uni
 AccountGroup::~AccountGroup() = default;
 
 void AccountGroup::refresh_group_table() {
-    groups = db::account_group_select();
+    groups = accounts_.groups();
     QTableWidget* table = ui_->tableWidget;
     table->setRowCount(static_cast<int>(groups.size()));
     for (int row = 0; row < static_cast<int>(groups.size()); ++row) {
@@ -89,7 +88,7 @@ QWidget* AccountGroup::get_account_toolbar(const QString& tag, const AccountReco
 void AccountGroup::action_create() {
     const QString name = ui_->lineEdit_group_name->text().trimmed();
     if (name.isEmpty()) return;
-    db::account_group_create(name);
+    accounts_.create_group(name);
     ui_->lineEdit_group_name->clear();
     refresh_group_table();
 }
@@ -98,12 +97,12 @@ void AccountGroup::action_delete(qint64 id) {
     if (!msg_confirm_delete(this, QStringLiteral("删除操作会将该组下所有账号删除，确定？"),
                             QMessageBox::NoButton, QMessageBox::Information))
         return;
-    db::account_group_delete(id);
+    accounts_.delete_group(id);
     refresh_group_table();
 }
 
 void AccountGroup::action_detail(qint64 id) {
-    const AccountMap accounts = db::setting_account_select(id, 1);
+    const AccountMap accounts = accounts_.accounts(id);
     // The map is keyed by tag; ids give the order the store keeps the records in.
     std::vector<std::pair<QString, AccountRecord>> listed;
     for (const auto& [tag, account] : accounts)
@@ -122,20 +121,12 @@ void AccountGroup::action_detail(qint64 id) {
 }
 
 void AccountGroup::account_manage(qint64 id) {
-    auto* dialog = new AccountSetting(id);
+    auto* dialog = new AccountSetting(accounts_, id);
     apply_style_sheet(dialog);
     AccountSettingWindow window(dialog, this);
     window.exec();
 }
 
 void AccountGroup::open_page(const QString& tag, const AccountRecord& account) {
-    const platforms::PlatformInfo* platform = platforms::find_platform(tag);
-    if (!platform || !platform->opener) {
-        // A platform whose publisher is not part of this build.
-        print_console(QStringLiteral("暂不支持打开%1").arg(platform ? platform->display_name : QString()));
-        return;
-    }
-    // The opener prints its own line and leaves its browser open for the operator.
-    core::run_detached(QStringLiteral("打开") + platform->display_name,
-                       [open = platform->opener, account] { open(account); });
+    accounts_.open_platform(tag, account);
 }

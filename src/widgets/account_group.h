@@ -7,6 +7,10 @@
 
 #include "core/records.h"
 
+namespace platforms {
+class AccountService;
+}
+
 class Ui_AccountGroup;
 
 // The account groups page: create and delete groups, open a group's account settings, list its switched-on
@@ -14,7 +18,7 @@ class Ui_AccountGroup;
 class AccountGroup : public QWidget {
     Q_OBJECT
   public:
-    explicit AccountGroup(QWidget* parent = nullptr);
+    explicit AccountGroup(platforms::AccountService& accounts, QWidget* parent = nullptr);
     ~AccountGroup() override;
 
     // Rereads all groups and rebuilds the group table.
@@ -27,13 +31,14 @@ class AccountGroup : public QWidget {
     void action_detail(qint64 id);
     // Opens the account settings of the group and returns when they are closed.
     void account_manage(qint64 id);
-    // Starts the platform's opener for the account on a new thread.
+    // Opens the account's platform in a visible browser, off this thread.
     void open_page(const QString& tag, const AccountRecord& account);
 
   private:
     QWidget* get_account_group_toolbar(qint64 id);
     QWidget* get_account_toolbar(const QString& tag, const AccountRecord& account);
 
+    platforms::AccountService& accounts_;
     std::unique_ptr<Ui_AccountGroup> ui_;
     std::vector<GroupRecord> groups;
 };

@@ -2,52 +2,126 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
-#include "core/db.h"
+#include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "ui_Setting_Account.h"
 #include "widgets/category_catalogue.h"
 #include "widgets/factories.h"
-#include "widgets/form_child.h"
 #include "widgets/guarded_handler.h"
 
 namespace {
 
-// One section per platform published to, in the order a save checks and writes them. The form names a
-// section's widgets by the platform's word and its category catalogue.
-std::vector<AccountSection> build_sections(QDialog& dialog) {
+// Builds one platform's section of the form, named as the form names it: by the platform's word and its
+// category catalogue.
+class SectionBuilder {
+  public:
+    SectionBuilder(QDialog& dialog, const platforms::PlatformInfo& platform) : word_(platform.form_word) {
+        box_ = new QGroupBox(platform.account_fields.section_title.isEmpty()
+                                 ? platform.display_name
+                                 : platform.account_fields.section_title,
+                             &dialog);
+        box_->setObjectName(QStringLiteral("groupBox_") + word_);
+        form_ = new QFormLayout(box_);
+        form_->setObjectName(QStringLiteral("formLayout_") + word_);
+        form_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    QGroupBox* box() const { return box_; }
+
+    QCheckBox* check_box(const QString& label_word, const QString& label, const QString& name,
+                         const QString& text) {
+        auto* box = new QCheckBox(text, box_);
+        box->setObjectName(name);
+        box->setCursor(Qt::PointingHandCursor);
+        add_row(label_word, label, box);
+        return box;
+    }
+
+    QLineEdit* line_edit(const QString& label_word, const QString& label, bool password) {
+        auto* edit = new QLineEdit(box_);
+        edit->setObjectName(word_ + QLatin1Char('_') + label_word + QStringLiteral("_box"));
+        if (password) edit->setEchoMode(QLineEdit::Password);
+        add_row(label_word, label, edit);
+        return edit;
+    }
+
+    // The category box, and beside it the sub-category box when the platform has one.
+    std::pair<QComboBox*, QComboBox*> category_boxes(const QString& catalogue, bool with_sub_category) {
+        auto* category = combo_box(QStringLiteral("comboBox_%1_catename").arg(catalogue));
+        if (!with_sub_category) {
+            add_row(QStringLiteral("catename"), QStringLiteral("分类"), category);
+            return {category, nullptr};
+        }
+        auto* sub_category = combo_box(QStringLiteral("comboBox_%1_sub_catename").arg(catalogue));
+        auto* pair = new QHBoxLayout;
+        pair->setObjectName(QStringLiteral("hlayout_%1_catename").arg(word_));
+        pair->addWidget(category);
+        pair->addWidget(sub_category);
+        form_->addRow(label(QStringLiteral("catename"), QStringLiteral("分类")), pair);
+        return {category, sub_category};
+    }
+
+  private:
+    QComboBox* combo_box(const QString& name) {
+        auto* box = new QComboBox(box_);
+        box->setObjectName(name);
+        return box;
+    }
+    QLabel* label(const QString& label_word, const QString& text) {
+        auto* label = new QLabel(text, box_);
+        label->setObjectName(QStringLiteral("label_%1_%2").arg(word_, label_word));
+        return label;
+    }
+    void add_row(const QString& label_word, const QString& text, QWidget* field) {
+        form_->addRow(label(label_word, text), field);
+    }
+
+    QString word_;
+    QGroupBox* box_ = nullptr;
+    QFormLayout* form_ = nullptr;
+};
+
+// One section per platform published to, in catalogue order, which is also the order a save checks and
+// writes them; each goes above the save button.
+std::vector<AccountSection> build_sections(QDialog& dialog, QVBoxLayout& list) {
     std::vector<AccountSection> sections;
     for (const platforms::PlatformInfo& platform : platforms::platform_catalogue()) {
         if (!platform.is_publish_target()) continue;
         const QString& word = platform.form_word;
         const platforms::AccountFields& fields = platform.account_fields;
-        const QString& catalogue = fields.category_catalogue;
+        SectionBuilder builder(dialog, platform);
         AccountSection section{
             .tag = platform.tag,
             .warning = platform.display_name + QStringLiteral("信息不完整"),
-            .catalogue = catalogue,
-            .open = form_child<QCheckBox>(dialog, word + QStringLiteral("_open")),
-            .username = form_child<QLineEdit>(dialog, word + QStringLiteral("_username_box")),
+            .catalogue = fields.category_catalogue,
+            .open = builder.check_box(QStringLiteral("open"), QStringLiteral("是否开启上传"),
+                                      word + QStringLiteral("_open"), QStringLiteral("开启")),
+            .username = builder.line_edit(QStringLiteral("username"), QStringLiteral("登录用户名"), false),
             .category_required = fields.category_required,
             .sub_category_stored = fields.sub_category == platforms::SubCategory::Stored,
         };
         if (platform.login_kind == platforms::LoginKind::Password)
-            section.password = form_child<QLineEdit>(dialog, word + QStringLiteral("_password_box"));
-        if (!catalogue.isEmpty())
-            section.category =
-                form_child<QComboBox>(dialog, QStringLiteral("comboBox_%1_catename").arg(catalogue));
-        if (fields.sub_category != platforms::SubCategory::None)
-            section.sub_category =
-                form_child<QComboBox>(dialog, QStringLiteral("comboBox_%1_sub_catename").arg(catalogue));
-        if (fields.own_work) {
-            // The form spells the own-work box two ways.
-            section.original = dialog.findChild<QCheckBox*>(word + QStringLiteral("_original"));
-            if (!section.original)
-                section.original = form_child<QCheckBox>(dialog, word + QStringLiteral("_checkBox_original"));
-        }
+            section.password =
+                builder.line_edit(QStringLiteral("password"), QStringLiteral("登录密码"), true);
+        if (!fields.category_catalogue.isEmpty())
+            std::tie(section.category, section.sub_category) = builder.category_boxes(
+                fields.category_catalogue, fields.sub_category != platforms::SubCategory::None);
+        if (!fields.own_work_box.isEmpty())
+            section.original = builder.check_box(QStringLiteral("original"), QStringLiteral("是否原创"),
+                                                 fields.own_work_box, QStringLiteral("原创"));
         if (fields.topics)
-            section.topic = form_child<QCheckBox>(dialog, word + QStringLiteral("_set_keywords_open"));
+            section.topic =
+                builder.check_box(QStringLiteral("topic"), QStringLiteral("话题设置"),
+                                  word + QStringLiteral("_set_keywords_open"), QStringLiteral("添加话题"));
+        list.insertWidget(list.count() - 1, builder.box());
         sections.push_back(section);
     }
     return sections;
@@ -55,12 +129,14 @@ std::vector<AccountSection> build_sections(QDialog& dialog) {
 
 }  // namespace
 
-AccountSetting::AccountSetting(qint64 gid, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui_Setting_Account>()), gid_(gid) {
+AccountSetting::AccountSetting(platforms::AccountService& accounts, qint64 gid, QWidget* parent)
+    : QDialog(parent), accounts_(accounts), ui_(std::make_unique<Ui_Setting_Account>()), gid_(gid) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("账号设置"));
-    sections_ = build_sections(*this);
-    data_ = db::setting_account_select(gid_);
+    sections_ = build_sections(*this, *ui_->verticalLayout);
+    // Room for every section, however many the catalogue has.
+    setMinimumHeight(std::max(minimumHeight(), sizeHint().height()));
+    data_ = accounts_.all_accounts(gid_);
     initData();
 }
 
@@ -124,7 +200,7 @@ void AccountSetting::save_action() {
         if (item.is_open == 1 && !check_form_emptyed(section.warning, section.required_texts())) return;
         items.push_back(std::move(item));
     }
-    db::setting_account_update(items);
+    accounts_.save_accounts(items);
     msg_success(this, QStringLiteral("自媒体账号设置成功"));
     accept();
 }

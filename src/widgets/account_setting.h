@@ -9,13 +9,17 @@
 #include "core/records.h"
 #include "widgets/account_section.h"
 
+namespace platforms {
+class AccountService;
+}
+
 class Ui_Setting_Account;
 
 // The account settings of one group: one section per platform; a save writes the group's twelve records.
 class AccountSetting : public QDialog {
     Q_OBJECT
   public:
-    explicit AccountSetting(qint64 gid, QWidget* parent = nullptr);
+    AccountSetting(platforms::AccountService& accounts, qint64 gid, QWidget* parent = nullptr);
     ~AccountSetting() override;
 
     // Fills every section from the group's records and connects the save button.
@@ -34,6 +38,7 @@ class AccountSetting : public QDialog {
     // Shows the category's sub-categories and selects the stored one, or hides the box when there are none.
     void show_sub_categories(const AccountSection& section, const QString& sub_catename);
 
+    platforms::AccountService& accounts_;
     std::unique_ptr<Ui_Setting_Account> ui_;
     qint64 gid_;
     AccountMap data_;

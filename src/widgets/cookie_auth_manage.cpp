@@ -1,44 +1,50 @@
 #include "cookie_auth_manage.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/background_job.h"
 #include "core/console.h"
+#include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "ui_CookieAuthManage.h"
-#include "widgets/form_child.h"
 #include "widgets/guarded_handler.h"
 
-CookieAuthManage::CookieAuthManage(const AccountMap& accounts, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui_CookieAuthManage>()), accounts_(accounts) {
+CookieAuthManage::CookieAuthManage(platforms::AccountService& service, const AccountMap& accounts,
+                                   QWidget* parent)
+    : QDialog(parent), service_(service), ui_(std::make_unique<Ui_CookieAuthManage>()), accounts_(accounts) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("登陆状态已经失效，需要重新授权"));
-    // One row per platform with a login job; the form names its widgets by the platform's word.
-    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue()) {
-        if (platform.login_job_name.isEmpty()) continue;
-        rows_.push_back(
-            {platform.tag, platform.display_name,
-             form_child<QLabel>(*this, QStringLiteral("cookie_status_") + platform.form_word),
-             form_child<QPushButton>(*this, QStringLiteral("btn_%1_auth").arg(platform.form_word)),
-             platform.login_job_name});
-    }
+    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue())
+        if (!platform.login_job_name.isEmpty()) rows_.push_back(add_row(platform));
     initData();
     bind_event();
 }
 
 CookieAuthManage::~CookieAuthManage() = default;
 
-bool CookieAuthManage::cookie_expired(const QString& tag, const AccountRecord& account) {
-    const platforms::PlatformInfo* platform = platforms::find_platform(tag);
-    return platform && !platform->login_job_name.isEmpty() &&
-           account.cookie_expired_at <= QDateTime::currentSecsSinceEpoch();
+CookieAuthManage::Row CookieAuthManage::add_row(const platforms::PlatformInfo& platform) {
+    auto* name = new QLabel(platform.display_name, this);
+    name->setObjectName(QStringLiteral("label_") + platform.tag);
+    name->setMinimumWidth(90);
+    auto* status = new QLabel(this);
+    status->setObjectName(QStringLiteral("cookie_status_") + platform.form_word);
+    status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* button = new QPushButton(QStringLiteral("重新授权"), this);
+    button->setObjectName(QStringLiteral("btn_%1_auth").arg(platform.form_word));
+    button->setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("hlayout_") + platform.tag);
+    row->addWidget(name);
+    row->addWidget(status, 1);
+    row->addWidget(button);
+    ui_->verticalLayout->addLayout(row);
+    return {platform.tag, platform.display_name, status, button};
 }
 
 void CookieAuthManage::initData() {
-    for (const auto& [tag, account] : accounts_) expired_[tag] = cookie_expired(tag, account);
+    for (const auto& [tag, account] : accounts_)
+        expired_[tag] = platforms::AccountService::login_expired(tag, account);
     for (const Row& row : rows_) {
         const auto found = accounts_.find(row.tag);
         if (found == accounts_.end()) {
@@ -68,13 +74,9 @@ void CookieAuthManage::bind_event() {
 
 void CookieAuthManage::reauthorise(const Row& row) {
     const auto found = accounts_.find(row.tag);
-    const platforms::LoginJob* job = platforms::find_login_job(row.login_job);
-    if (found != accounts_.end() && job) {
-        print_console(QStringLiteral("请在弹出的浏览器窗口中完成登录操作"));
-        core::run_detached(row.name + QStringLiteral("重新授权"),
-                           [login = *job, account = found->second] { login(account.gid, account); });
-    } else {
+    if (found != accounts_.end())
+        service_.relogin(row.tag, found->second);
+    else
         print_console(QStringLiteral("暂不支持%1重新授权").arg(row.name));
-    }
     close();
 }

@@ -12,16 +12,19 @@ class QLabel;
 class QPushButton;
 class Ui_CookieAuthManage;
 
+namespace platforms {
+class AccountService;
+struct PlatformInfo;
+}  // namespace platforms
+
 // Shows which switched-on accounts of a group have lost their saved login and re-captures one by hand.
 class CookieAuthManage : public QDialog {
     Q_OBJECT
   public:
     // The group's switched-on accounts, keyed by platform tag.
-    explicit CookieAuthManage(const AccountMap& accounts, QWidget* parent = nullptr);
+    CookieAuthManage(platforms::AccountService& service, const AccountMap& accounts,
+                     QWidget* parent = nullptr);
     ~CookieAuthManage() override;
-
-    // Whether the account's saved cookies no longer count, for the platforms this dialog re-authorises.
-    static bool cookie_expired(const QString& tag, const AccountRecord& account);
 
     // Evaluates every account and sets up the nine rows.
     void initData();
@@ -36,11 +39,13 @@ class CookieAuthManage : public QDialog {
         QString name;
         QLabel* status;
         QPushButton* button;
-        QString login_job;
     };
-    // Starts the row's login job for its account on a new thread and closes the dialog.
+    // The platform's row, below the rows before it.
+    Row add_row(const platforms::PlatformInfo& platform);
+    // Starts the row's login for its account off this thread and closes the dialog.
     void reauthorise(const Row& row);
 
+    platforms::AccountService& service_;
     std::unique_ptr<Ui_CookieAuthManage> ui_;
     AccountMap accounts_;
     std::map<QString, bool> expired_;

@@ -1,17 +1,14 @@
 #include "down_load.h"
 
-#include <QDir>
 #include <QTableWidgetItem>
 
 #include "core/console.h"
-#include "core/db.h"
-#include "core/files.h"
 #include "desktop.h"
 #include "elided_path.h"
 #include "factories.h"
 #include "gather/download_service.h"
+#include "gather/gather_site.h"
 #include "gather/link_lines.h"
-#include "gather/site_table.h"
 #include "guarded_handler.h"
 #include "ui_DownLoad.h"
 
@@ -49,13 +46,12 @@ void set_state_cell(QTableWidget* table, int row, int column, gather::TaskState 
 
 }  // namespace
 
-DownLoad::DownLoad(QWidget* parent, gather::ExtractorOptions extractor)
-    : QWidget(parent), ui_(std::make_unique<Ui_DownLoad>()) {
+DownLoad::DownLoad(gather::DownloadService& service, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui_DownLoad>()), service_(service) {
     ui_->setupUi(this);
     initData();
-    service_ = std::make_unique<gather::DownloadService>(video_filepath_, std::move(extractor));
-    connect(service_.get(), &gather::DownloadService::task_changed, this, &DownLoad::show_task);
-    connect(service_.get(), &gather::DownloadService::video_data, this, &DownLoad::refresh_video_data);
+    connect(&service_, &gather::DownloadService::task_changed, this, &DownLoad::show_task);
+    connect(&service_, &gather::DownloadService::video_data, this, &DownLoad::refresh_video_data);
 }
 
 DownLoad::~DownLoad() = default;
@@ -63,14 +59,7 @@ DownLoad::~DownLoad() = default;
 void DownLoad::initData() {
     ui_->textEdit_url->setLineWrapMode(QTextEdit::NoWrap);
     ui_->textEdit_url_2->setLineWrapMode(QTextEdit::NoWrap);
-
-    const SettingsMap settings = db::setting_common_select();
-    const auto data = settings.find(QStringLiteral("zadeviv_data"));
-    const QString data_dir = data == settings.end() ? QString() : data->second;
-    // Fixed for the life of the page: a run past midnight keeps the folder of the day it started.
-    video_filepath_ = data_dir + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d"));
-    QDir().mkdir(video_filepath_);
-    ElidedPath::show(ui_->lineedit_video_filepath, video_filepath_);
+    ElidedPath::show(ui_->lineedit_video_filepath, service_.folder());
 
     connect(ui_->button_open_video_filepath, &QPushButton::clicked, this, &DownLoad::choose_video_filepath);
     connect(ui_->button_action, &QPushButton::clicked, this,
@@ -94,7 +83,7 @@ void DownLoad::initData() {
 }
 
 void DownLoad::choose_video_filepath() {
-    open_with_default_app(video_filepath_);
+    open_with_default_app(service_.folder());
 }
 
 void DownLoad::search_by_user() {
@@ -108,7 +97,7 @@ void DownLoad::search_by_user() {
         msg_warning(this, kLinkUnknown);
         return;
     }
-    service_->search_authors(kept, ui_->comboBox_page->currentData().toInt());
+    service_.search_authors(kept, ui_->comboBox_page->currentData().toInt());
 }
 
 void DownLoad::refresh_video_data(const gather::VideoMap& result) {
@@ -156,7 +145,7 @@ void DownLoad::search_by_user_download() {
         msg_warning(this, kNothingTicked);
         return;
     }
-    const std::vector<int> tasks = service_->download_pages(pages);
+    const std::vector<int> tasks = service_.download_pages(pages);
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         task_rows_[tasks[i]] = {table, rows[i], kRowStateColumn};
         set_state_cell(table, rows[i], kRowStateColumn, gather::TaskState::Queued, -1);
@@ -177,10 +166,10 @@ void DownLoad::download_bylink() {
     if (!batch.refused.isEmpty()) print_console(batch.refused);
     QStringList ways;
     for (qsizetype i = 0; i < batch.hls.size(); ++i) ways << QStringLiteral("m3u8");
-    for (const QString& link : batch.site) ways << gather::handler_tag(*gather::site_handler(link));
+    for (const QString& link : batch.site) ways << gather::site_of_link(link)->tag;
     const QStringList shown = batch.hls + batch.site;
 
-    const std::vector<int> tasks = service_->download_links(batch);
+    const std::vector<int> tasks = service_.download_links(batch);
     QTableWidget* table = ui_->tableWidget_task;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         const int row = table->rowCount();

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "gather/download_task_state.h"
-#include "gather/video_extractor.h"
 #include "gather/video_map.h"
 
 class QTableWidget;
@@ -21,7 +20,7 @@ class DownloadService;
 class DownLoad : public QWidget {
     Q_OBJECT
   public:
-    explicit DownLoad(QWidget* parent = nullptr, gather::ExtractorOptions extractor = {});
+    explicit DownLoad(gather::DownloadService& service, QWidget* parent = nullptr);
     ~DownLoad() override;
 
   private:
@@ -42,8 +41,7 @@ class DownLoad : public QWidget {
     void show_task(int task, gather::TaskState state, int percent);
 
     std::unique_ptr<Ui_DownLoad> ui_;
-    QString video_filepath_;
-    std::unique_ptr<gather::DownloadService> service_;
+    gather::DownloadService& service_;
     gather::VideoMap result_;
     bool has_result_ = false;
     std::map<int, TaskRow> task_rows_;

@@ -7,16 +7,17 @@
 #include "platforms/publishing_service.h"
 #include "ui_Publish.h"
 
-PublishDialog::PublishDialog(platforms::PublishingService& service, qint64 gid,
+PublishDialog::PublishDialog(platforms::PublishingService& service, qint64 gid, AccountMap accounts,
                              std::vector<VideoItem> tasklist, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui_Publish>()),
       service_(service),
       gid_(gid),
       tasklist_(std::move(tasklist)),
-      accounts_(service.accounts(gid)) {
+      accounts_(std::move(accounts)) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("发布"));
+    add_platform_boxes();
     initData();
 }
 
@@ -32,9 +33,24 @@ const QStringList& PublishDialog::platform_list() {
     return tags;
 }
 
+void PublishDialog::add_platform_boxes() {
+    // Five to a row, after "全部" in the first cell.
+    constexpr int kColumns = 5;
+    int cell = 1;
+    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue()) {
+        if (!platform.is_publish_target()) continue;
+        auto* box = new QCheckBox(platform.display_name, this);
+        box->setObjectName(QStringLiteral("checkBox_") + platform.tag);
+        box->setChecked(true);
+        ui_->platform_grid->addWidget(box, cell / kColumns, cell % kColumns);
+        boxes_[platform.tag] = box;
+        ++cell;
+    }
+}
+
 QCheckBox* PublishDialog::platform_box(const QString& tag) const {
-    if (!platform_list().contains(tag)) return nullptr;
-    return findChild<QCheckBox*>(QStringLiteral("checkBox_") + tag);
+    const auto found = boxes_.find(tag);
+    return found == boxes_.end() ? nullptr : found->second;
 }
 
 void PublishDialog::initData() {

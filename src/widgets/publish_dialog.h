@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,14 +20,16 @@ class PublishingService;
 class PublishDialog : public QDialog {
     Q_OBJECT
   public:
-    PublishDialog(platforms::PublishingService& service, qint64 gid, std::vector<VideoItem> tasklist,
-                  QWidget* parent = nullptr);
+    // `accounts`: the group's switched-on accounts.
+    PublishDialog(platforms::PublishingService& service, qint64 gid, AccountMap accounts,
+                  std::vector<VideoItem> tasklist, QWidget* parent = nullptr);
     ~PublishDialog() override;
 
     // The platforms offered, one box each, in display order.
     static const QStringList& platform_list();
 
   private:
+    void add_platform_boxes();
     void initData();
     void choose_all(int state);
     void publish_to_all();
@@ -37,4 +40,5 @@ class PublishDialog : public QDialog {
     qint64 gid_;
     std::vector<VideoItem> tasklist_;
     AccountMap accounts_;
+    std::map<QString, QCheckBox*> boxes_;
 };

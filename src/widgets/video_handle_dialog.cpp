@@ -37,8 +37,8 @@ QTableWidgetItem* option_item(const QString& text) {
 
 }  // namespace
 
-VideoHandleDialog::VideoHandleDialog(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui_VideoHandle>()), service_(new video::ProcessingService(this)) {
+VideoHandleDialog::VideoHandleDialog(video::ProcessingService& service, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui_VideoHandle>()), service_(service) {
     ui_->setupUi(this);
     apply_option_ranges(*ui_);
     initUI();
@@ -51,8 +51,8 @@ void VideoHandleDialog::initUI() {
     QHeaderView* header = ui_->tableWidget->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(kTitleColumn, QHeaderView::Stretch);
-    ElidedPath::show(ui_->lineEdit_save_dir, service_->output_dir());
-    fill_music_choices(ui_->comboBox_bgm, service_->music_choices(), QVariant());
+    ElidedPath::show(ui_->lineEdit_save_dir, service_.output_dir());
+    fill_music_choices(ui_->comboBox_bgm, service_.music_choices(), QVariant());
     connect(ui_->pushButton_import_local, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("导入视频"), [this] { local_video_import(); }));
     connect(ui_->checkBox_all, &QCheckBox::clicked, this, &VideoHandleDialog::check_all);
@@ -60,7 +60,7 @@ void VideoHandleDialog::initUI() {
             guarded(this, QStringLiteral("开始转码"), [this] { action_start(); }));
     connect(ui_->bgm_openfile_button, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("试听音乐"), [this] { play_music(); }));
-    connect(service_, &video::ProcessingService::music_ready, this, &open_with_default_app);
+    connect(&service_, &video::ProcessingService::music_ready, this, &open_with_default_app);
     connect(ui_->header_choose_btn, &QPushButton::clicked, this, [this] {
         choose_file(ui_->header_filepath, QStringLiteral("请选择片头视频"),
                     QStringLiteral("Video Files (*.mp4)"));
@@ -116,7 +116,7 @@ void VideoHandleDialog::import_videos(const QStringList& paths) {
 }
 
 void VideoHandleDialog::choose_file(QLineEdit* target, const QString& title, const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(this, title, service_->data_dir(), filter);
+    const QString path = QFileDialog::getOpenFileName(this, title, service_.data_dir(), filter);
     if (!path.isEmpty()) target->setText(path);
 }
 
@@ -190,7 +190,7 @@ void VideoHandleDialog::check_all() {
 }
 
 void VideoHandleDialog::video_edit(int row) {
-    VideoEditDialog dialog(records_.at(row), *service_, this);
+    VideoEditDialog dialog(records_.at(row), service_, this);
     apply_style_sheet(&dialog);
     dialog.exec();
     refresh_table();
@@ -198,7 +198,7 @@ void VideoHandleDialog::video_edit(int row) {
 
 void VideoHandleDialog::play_music() {
     const QVariant id = ui_->comboBox_bgm->currentData();
-    if (id.isValid()) service_->preview_music(id.toLongLong());
+    if (id.isValid()) service_.preview_music(id.toLongLong());
 }
 
 void VideoHandleDialog::action_start() {
@@ -223,7 +223,7 @@ void VideoHandleDialog::action_start() {
         for (video::ProcessingRecord& record : records_)
             if (row_key(record) == key) rows.push_back(&record);
     try {
-        service_->start_batch(rows, values);
+        service_.start_batch(rows, values);
     } catch (const video::OptionError& refused) {
         msg_warning(this, QString::fromUtf8(refused.what()));
         return;

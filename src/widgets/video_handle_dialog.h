@@ -22,7 +22,7 @@ class ProcessingService;
 class VideoHandleDialog : public QWidget {
     Q_OBJECT
   public:
-    explicit VideoHandleDialog(QWidget* parent = nullptr);
+    explicit VideoHandleDialog(video::ProcessingService& service, QWidget* parent = nullptr);
     ~VideoHandleDialog() override;
 
     // The files become the new list, replacing the old one; what the import dialog's answer leads to.
@@ -46,7 +46,7 @@ class VideoHandleDialog : public QWidget {
     static void show_progress(QProgressBar* bar, const video::RowProgress& progress);
 
     std::unique_ptr<Ui_VideoHandle> ui_;
-    video::ProcessingService* service_;
+    video::ProcessingService& service_;
     std::vector<video::ProcessingRecord> records_;
     // Ticks once a second from the first batch on, for as long as the page lives.
     QTimer progress_ticker_;

@@ -10,20 +10,23 @@
 #include "cookie_auth_manage.h"
 #include "factories.h"
 #include "guarded_handler.h"
+#include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
 #include "publish_dialog.h"
 #include "read_qss.h"
 #include "ui_VideoPublishWidget.h"
 
-VideoPublishWidget::VideoPublishWidget(QWidget* parent)
+VideoPublishWidget::VideoPublishWidget(platforms::PublishingService& service,
+                                       platforms::AccountService& accounts, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui_VideoPublishWidget>()),
-      service_(new platforms::PublishingService(this)) {
+      service_(service),
+      accounts_(accounts) {
     ui_->setupUi(this);
     CharacterLimit::apply_to(this);
     setWindowTitle(QStringLiteral("视频发布"));
-    data_dir_ = service_->data_folder();
+    data_dir_ = service_.data_folder();
     connect(ui_->pushButton_choose_videopath, &QPushButton::clicked, this,
             &VideoPublishWidget::choose_videopath);
     connect(ui_->pushButton_choose_imagepath, &QPushButton::clicked, this,
@@ -92,7 +95,7 @@ void VideoPublishWidget::insert_tasklist() {
         msg_warning(this, warning);
         return;
     }
-    service_->add_task(item);
+    service_.add_task(item);
     clear_form();
     reload_tasklist();
 }
@@ -109,7 +112,7 @@ void VideoPublishWidget::clear_form() {
 }
 
 void VideoPublishWidget::reload_tasklist() {
-    tasklist_ = service_->tasks();
+    tasklist_ = service_.tasks();
     refresh_tasklist_table();
 }
 
@@ -133,12 +136,12 @@ void VideoPublishWidget::refresh_tasklist_table() {
 
 void VideoPublishWidget::task_delete(int row) {
     if (!msg_confirm_delete(this, QStringLiteral("确定要删除吗？"), QMessageBox::No)) return;
-    service_->remove_task(tasklist_.at(row).id);
+    service_.remove_task(tasklist_.at(row).id);
     reload_tasklist();
 }
 
 void VideoPublishWidget::reload_groups() {
-    groups_ = service_->groups();
+    groups_ = accounts_.groups();
     ui_->comboBox_groups->clear();
     for (const GroupRecord& group : groups_) {
         ui_->comboBox_groups->addItem(group.name, group.id);
@@ -157,13 +160,13 @@ void VideoPublishWidget::fit_group_list() {
 
 void VideoPublishWidget::publish_tasklist() {
     const QVariant gid = ui_->comboBox_groups->currentData();
-    const AccountMap accounts = gid.isValid() ? service_->accounts(gid.toLongLong()) : AccountMap{};
+    const AccountMap accounts = gid.isValid() ? accounts_.accounts(gid.toLongLong()) : AccountMap{};
     if (tasklist_.empty()) {
         msg_warning(this, QStringLiteral("请添加视频文件"));
         return;
     }
     if (!check_cookie_expired(accounts)) {
-        CookieAuthManage dialog(accounts, this);
+        CookieAuthManage dialog(accounts_, accounts, this);
         apply_style_sheet(&dialog);
         dialog.exec();
         return;
@@ -172,7 +175,7 @@ void VideoPublishWidget::publish_tasklist() {
         msg_warning(this, QStringLiteral("请先在\"自媒体账号\"里面添加账号"));
         return;
     }
-    PublishDialog dialog(*service_, gid.toLongLong(), tasklist_, this);
+    PublishDialog dialog(service_, gid.toLongLong(), accounts, tasklist_, this);
     apply_style_sheet(&dialog);
     dialog.exec();
 }

@@ -9,15 +9,17 @@
 class Ui_VideoPublishWidget;
 
 namespace platforms {
+class AccountService;
 class PublishingService;
-}
+}  // namespace platforms
 
 // Page 2: video items entered one at a time and stored at once, the task list
 // below them, and the start of a publish run for one account group.
 class VideoPublishWidget : public QWidget {
     Q_OBJECT
   public:
-    explicit VideoPublishWidget(QWidget* parent = nullptr);
+    VideoPublishWidget(platforms::PublishingService& service, platforms::AccountService& accounts,
+                       QWidget* parent = nullptr);
     ~VideoPublishWidget() override;
 
     // Called each time the operator opens the page: reloads the task list and the
@@ -40,7 +42,8 @@ class VideoPublishWidget : public QWidget {
     void clear_form();
 
     std::unique_ptr<Ui_VideoPublishWidget> ui_;
-    platforms::PublishingService* service_;
+    platforms::PublishingService& service_;
+    platforms::AccountService& accounts_;
     QString data_dir_;
     std::vector<VideoItem> tasklist_;
     std::vector<GroupRecord> groups_;

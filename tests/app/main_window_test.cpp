@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/services.h"
 #include "browser/chrome_profile.h"
 #include "browser/webdriver_factory.h"
 #include "core/console.h"
@@ -56,7 +57,8 @@ const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QS
     qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
     db::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
     config::work_ready();
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     window.show();
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
     if (!driver) return 1;
@@ -68,7 +70,8 @@ const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QS
 
 TEST(MainWindow, FormPagesAndNavigation) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     Ui_MainWindow* ui = window.form();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora自媒体批量采集发布工具"));
     EXPECT_EQ(window.minimumSize(), QSize(1237, 686));
@@ -96,7 +99,8 @@ TEST(MainWindow, FormPagesAndNavigation) {
 
 TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     apply_style_sheet(&window);
     window.show();
     Ui_MainWindow* ui = window.form();
@@ -124,7 +128,8 @@ TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
 
 TEST(MainWindow, StatusLineShowsRunningJobsAndEachPublishStep) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     auto* status = window.findChild<QLabel*>(QStringLiteral("label_job_status"));
     ASSERT_NE(status, nullptr);
     EXPECT_FALSE(status->geometry().intersects(window.form()->textEdit_console->geometry()));
@@ -158,7 +163,8 @@ TEST(MainWindow, StatusLineShowsRunningJobsAndEachPublishStep) {
 
 TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     window.show();
     EXPECT_FALSE(window.close());
     EXPECT_FALSE(window.isVisible());
@@ -176,7 +182,8 @@ TEST(MainWindowDeathTest, QuitFromTheTrayEndsWithStatusFive) {
     EXPECT_EXIT(
         {
             StartedApp app;
-            MainWindow window;
+            Services services;
+            MainWindow window(services);
             window.show();
             window.tray_icon()->contextMenu()->findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
         },
@@ -199,7 +206,8 @@ TEST(MainWindow, QuitFromTheTrayEndsTheBrowsersItStarted) {
 
 TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     constexpr int kLines = 300;
     auto writer = [](const QString& who) {
         for (int i = 0; i < kLines; ++i)
@@ -238,7 +246,8 @@ TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
 // however interleaved they are drawn, with the final bars and the other lines kept.
 TEST(MainWindow, EachProgressBarKeepsOneLineInThePane) {
     StartedApp app;
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     auto draw = [](const QString& name, int redraws) {
         core::ConsoleBar bar;
         for (int i = 1; i <= redraws; ++i)
@@ -275,7 +284,8 @@ TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
     });
     service.start();
     app.write_hosts(service.base());
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     test_support::wait_until([] { return !db::db_music_datalist().empty(); }, 20000);
     ASSERT_EQ(db::db_music_datalist().size(), 1u);
     EXPECT_EQ(db::db_music_find(7)->music_name, QStringLiteral("晨光"));
@@ -292,7 +302,8 @@ TEST(MainWindow, AFailedMusicRefreshIsOneReadableConsoleLineWithItsStackInTheLog
     });
     service.start();
     app.write_hosts(service.base());
-    MainWindow window;
+    Services services;
+    MainWindow window(services);
     ASSERT_TRUE(test_support::wait_until(
         [&] { return pane_text(window).contains(QStringLiteral("音乐列表刷新失败：")); }, 20000))
         << pane_text(window).toStdString();

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "core/log.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/qt_helpers.h"
 
 namespace {
 
@@ -60,33 +62,109 @@ class BackgroundTest : public ::testing::Test {
     QTemporaryDir log_dir;
 };
 
-TEST_F(BackgroundTest, PoolRunsThreeAtATimeInQueueOrderAndFreesItselfAfterTheLast) {
+std::vector<core::PoolJob> gated_jobs(const std::shared_ptr<Gate>& gate, int first, int count) {
+    std::vector<core::PoolJob> jobs;
+    for (int number = first; number < first + count; ++number)
+        jobs.push_back({QStringLiteral("任务%1").arg(number), [gate, number] { gate->pass(number); }});
+    return jobs;
+}
+
+TEST_F(BackgroundTest, ABatchRunsThreeAtATimeInQueueOrderAndSaysWhenItEnds) {
+    core::WorkerPool pool;
+    QSignalSpy batches(&pool, &core::WorkerPool::batchFinished);
+    QSignalSpy all(&pool, &core::WorkerPool::allFinished);
     auto gate = std::make_shared<Gate>();
     std::weak_ptr<Gate> held = gate;
-    std::vector<core::PoolJob> jobs;
-    for (int number = 0; number < 5; ++number)
-        jobs.push_back({QStringLiteral("任务%1").arg(number), [gate, number] { gate->pass(number); }});
-    core::WorkerPool::start(std::move(jobs));
+    const int batch = pool.start(gated_jobs(gate, 0, 5));
     std::shared_ptr<Gate> local = gate;
     gate.reset();
 
     ASSERT_TRUE(local->wait_for([&] { return local->running == 3; }));
-    std::this_thread::sleep_for(200ms);
-    {
-        std::lock_guard guard(local->lock);
-        EXPECT_EQ(local->started.size(), 3u) << "a fourth job started while three were running";
-    }
+    // A fourth job would start on a free thread of the pool's own, so three busy threads mean three jobs.
+    EXPECT_EQ(pool.busy_threads(), 3);
+    EXPECT_EQ(pool.running_batches(), 1);
     local->release();
-    ASSERT_TRUE(local->wait_for([&] { return local->ended == 5; }));
+    ASSERT_TRUE(batches.wait(10000));
+    EXPECT_EQ(batches.takeFirst().at(0).toInt(), batch);
+    EXPECT_EQ(all.count(), 1);
+    EXPECT_EQ(local->ended, 5);
     EXPECT_EQ(local->most_running, 3);
     std::vector<int> first_three(local->started.begin(), local->started.begin() + 3);
     std::sort(first_three.begin(), first_three.end());
     EXPECT_EQ(first_three, std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(pool.running_batches(), 0);
 
-    // The pool keeps its jobs (and what they hold) only until the last one has ended.
+    // The pool keeps its jobs (and what they hold) only until they have run.
     local.reset();
-    for (int tries = 0; tries < 200 && !held.expired(); ++tries) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(pool.wait_for_done(10000));
     EXPECT_TRUE(held.expired());
+}
+
+TEST_F(BackgroundTest, BatchesRunSideBySideAndEachEndsOnItsOwn) {
+    core::WorkerPool pool;
+    QSignalSpy batches(&pool, &core::WorkerPool::batchFinished);
+    auto slow = std::make_shared<Gate>();
+    auto quick = std::make_shared<Gate>();
+    quick->open = true;
+    const int slow_batch = pool.start(gated_jobs(slow, 0, 2), 1);
+    ASSERT_TRUE(slow->wait_for([&] { return slow->running == 1; }));
+    const int quick_batch = pool.start(gated_jobs(quick, 10, 3), 1);
+
+    // The one-at-a-time batch holds its thread; the other still runs all of its jobs.
+    ASSERT_TRUE(batches.wait(10000));
+    EXPECT_EQ(batches.takeFirst().at(0).toInt(), quick_batch);
+    EXPECT_EQ(quick->ended, 3);
+    EXPECT_EQ(slow->started, std::vector<int>({0}));
+    slow->release();
+    ASSERT_TRUE(batches.wait(10000));
+    EXPECT_EQ(batches.takeFirst().at(0).toInt(), slow_batch);
+    EXPECT_EQ(slow->started, std::vector<int>({0, 1}));
+}
+
+TEST_F(BackgroundTest, TheOwnerWaitsForRunningJobsAndDropsTheQueuedOnes) {
+    auto gate = std::make_shared<Gate>();
+    {
+        core::WorkerPool pool;
+        pool.start(gated_jobs(gate, 0, 4), 1);
+        ASSERT_TRUE(gate->wait_for([&] { return gate->running == 1; }));
+        std::thread([gate] {
+            std::this_thread::sleep_for(100ms);
+            gate->release();
+        }).detach();
+    }
+    // Gone only after its running job ended; the three behind it never started.
+    EXPECT_EQ(gate->ended, 1);
+    EXPECT_EQ(gate->started, std::vector<int>({0}));
+}
+
+TEST_F(BackgroundTest, RunThenAnswersOnThePoolsThreadUnlessTheReceiverIsGone) {
+    core::WorkerPool pool;
+    std::thread::id worked_on;
+    std::thread::id answered_on;
+    QObject receiver;
+    pool.run_then(
+        QStringLiteral("读取"), [&] { worked_on = std::this_thread::get_id(); }, &receiver,
+        [&] { answered_on = std::this_thread::get_id(); });
+    ASSERT_TRUE(test_support::wait_until([&] { return answered_on != std::thread::id(); }));
+    EXPECT_NE(worked_on, std::this_thread::get_id());
+    EXPECT_EQ(answered_on, std::this_thread::get_id());
+
+    // A failed job still answers, after its console line; a receiver gone by then hears nothing.
+    test_support::CapturedOutput output;
+    bool answered = false;
+    pool.run_then(
+        QStringLiteral("读取"), [] { throw core::Error("坏掉了"); }, &receiver, [&] { answered = true; });
+    ASSERT_TRUE(test_support::wait_until([&] { return answered; }));
+    auto gone = std::make_unique<QObject>();
+    bool gone_answered = false;
+    pool.run_then(
+        QStringLiteral("读取"), [] { std::this_thread::sleep_for(50ms); }, gone.get(),
+        [&] { gone_answered = true; });
+    gone.reset();
+    ASSERT_TRUE(pool.wait_for_done(10000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(gone_answered);
+    EXPECT_EQ(output.messages(), QStringList({QStringLiteral("读取失败：坏掉了")}));
 }
 
 TEST_F(BackgroundTest, WhatEscapesAJobIsOneReadableLineAndTheStackGoesToTheLog) {
@@ -109,7 +187,8 @@ TEST_F(BackgroundTest, WhatEscapesAJobIsOneReadableLineAndTheStackGoesToTheLog) 
     EXPECT_TRUE(log().contains(QStringLiteral("Traceback")));
 }
 
-TEST_F(BackgroundTest, AFailingJobEndsOnlyItselfAndDetachedWorkRunsElsewhere) {
+TEST_F(BackgroundTest, AFailingJobEndsOnlyItself) {
+    core::WorkerPool pool;
     auto gate = std::make_shared<Gate>();
     gate->open = true;
     std::vector<core::PoolJob> jobs = {
@@ -117,14 +196,9 @@ TEST_F(BackgroundTest, AFailingJobEndsOnlyItselfAndDetachedWorkRunsElsewhere) {
         {QStringLiteral("第二项"), [gate] { gate->pass(2); }},
     };
     test_support::CapturedOutput output;
-    core::WorkerPool::start(std::move(jobs), 1);
-    ASSERT_TRUE(gate->wait_for([&] { return gate->ended == 1; }));
-
-    std::promise<std::thread::id> ran_on;
-    core::run_detached(QStringLiteral("后台"), [&] { ran_on.set_value(std::this_thread::get_id()); });
-    auto future = ran_on.get_future();
-    ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
-    EXPECT_NE(future.get(), std::this_thread::get_id());
+    pool.start(std::move(jobs), 1);
+    ASSERT_TRUE(pool.wait_for_done(10000));
+    EXPECT_EQ(gate->ended, 1);
     EXPECT_EQ(output.messages(), QStringList({QStringLiteral("第一项失败：坏掉了")}));
 }
 

@@ -16,6 +16,8 @@
 #include "core/files.h"
 #include "core/first_start.h"
 #include "core/pause.h"
+#include "core/worker_pool.h"
+#include "gather/download_service.h"
 #include "gather/media_tools.h"
 #include "sites/douyin_site.h"
 #include "sites/haokan_site.h"
@@ -77,12 +79,15 @@ class DownloadPageE2E : public ::testing::Test {
                                              {QStringLiteral("playback"), douyin.base()}}));
     }
     void make_page(gather::ExtractorOptions extractor = {}) {
-        page = std::make_unique<DownLoad>(nullptr, extractor);
+        service = std::make_unique<gather::DownloadService>(pool, gather::DownloadService::todays_folder(),
+                                                            extractor);
+        page = std::make_unique<DownLoad>(*service);
         folder = test_support::widget<QLineEdit>(*page, QStringLiteral("lineedit_video_filepath"))->toolTip();
     }
     void TearDown() override {
         released = true;
         page.reset();
+        service.reset();
         core::set_pause_scale_for_tests(1);
     }
 
@@ -129,6 +134,8 @@ class DownloadPageE2E : public ::testing::Test {
     std::atomic<bool> released{false};
     std::atomic<int> stall_requests{0};
     test_support::LoopbackServer stall;
+    core::WorkerPool pool;
+    std::unique_ptr<gather::DownloadService> service;
     std::unique_ptr<DownLoad> page;
     QString folder;
     // Every state text each row showed, in order.

@@ -15,6 +15,8 @@
 #include "core/db.h"
 #include "core/first_start.h"
 #include "core/pause.h"
+#include "core/worker_pool.h"
+#include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
 #include "sites/toutiao_site.h"
@@ -71,15 +73,13 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
                               browser::Json::array({site_.session_cookie()}));
     db::setting_account_update_cookie_expired_time(account.id, 30);
 
-    VideoPublishWidget page;
+    core::WorkerPool pool;
+    platforms::PublishingService publishing(pool);
+    platforms::AccountService accounts(pool);
+    VideoPublishWidget page(publishing, accounts);
     page.onShow();
     add_item(page, QStringLiteral("first"), QStringLiteral("第一条视频"), true);
     add_item(page, QStringLiteral("second"), QStringLiteral("第二条视频"), false);
-
-    // The run's threads outlive the page; the test may end only once the last of them has reported.
-    bool run_finished = false;
-    QObject::connect(page.findChild<platforms::PublishingService*>(),
-                     &platforms::PublishingService::runFinished, [&] { run_finished = true; });
 
     test_support::CapturedOutput output;
     QStringList dialogs;
@@ -102,7 +102,7 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
     ASSERT_TRUE(wait_until([&] { return output.messages().contains(done); }, 120000))
         << output.text().toStdString();
     ASSERT_TRUE(wait_until([] { return test_support::chromedriver_children() == 0; }, 30000));
-    ASSERT_TRUE(wait_until([&] { return run_finished; }, 30000));
+    ASSERT_TRUE(pool.wait_for_done(30000));
 
     // The task list is newest first, so the second item goes up first.
     ASSERT_TRUE(site_.wait_for_submissions(2));

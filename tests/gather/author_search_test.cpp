@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/pause.h"
+#include "core/worker_pool.h"
+#include "gather/download_service.h"
 #include "gather/gather_request.h"
 #include "gather/gather_video_by_user_update.h"
 #include "sites/dayu_site.h"
@@ -115,17 +117,11 @@ TEST(AuthorSearch, ResultComesOnceInSiteOrderAndALaterSameIdKeepsThePlace) {
 
     gather::GatherVideoByUserUpdate search(
         {xigua.base() + "/home/u1/", haokan.base() + "/author/a1", dayu.base() + "/m.html?x=1#!mid=d1"}, 1);
-    std::vector<gather::VideoMap> results;
-    QObject::connect(&search, &gather::GatherVideoByUserUpdate::video_data,
-                     [&results](const gather::VideoMap& result) { results.push_back(result); });
-    search.start();
-    ASSERT_TRUE(test_support::wait_until([&search] { return search.isFinished(); }));
-    QCoreApplication::processEvents();
+    const gather::VideoMap result = search.run();
     core::set_pause_scale_for_tests(1);
 
-    ASSERT_EQ(results.size(), 1u);
     std::vector<std::pair<QString, QString>> rows;
-    for (const gather::GatheredVideo& video : results.front().videos()) {
+    for (const gather::GatheredVideo& video : result.videos()) {
         EXPECT_TRUE(video.checked);
         rows.emplace_back(gather::source_mark(video.source) + video.third_id, video.title);
     }
@@ -136,16 +132,17 @@ TEST(AuthorSearch, ResultComesOnceInSiteOrderAndALaterSameIdKeepsThePlace) {
 
 TEST(AuthorSearch, LinksThatNameNoAuthorStillGiveOneEmptyResult) {
     test_support::TestAppDir app{false};
-    gather::GatherVideoByUserUpdate search({QStringLiteral("http://127.0.0.1:9/v?vid=1")}, 1);
+    core::WorkerPool pool;
+    gather::DownloadService service(pool, app.path());
     int emitted = 0;
     bool empty = false;
-    QObject::connect(&search, &gather::GatherVideoByUserUpdate::video_data,
-                     [&](const gather::VideoMap& result) {
-                         ++emitted;
-                         empty = result.empty();
-                     });
-    search.start();
-    ASSERT_TRUE(test_support::wait_until([&search] { return search.isFinished(); }));
+    QObject::connect(&service, &gather::DownloadService::video_data, [&](const gather::VideoMap& result) {
+        ++emitted;
+        empty = result.empty();
+    });
+    service.search_authors({QStringLiteral("http://127.0.0.1:9/v?vid=1")}, 1);
+    ASSERT_TRUE(test_support::wait_until([&] { return emitted > 0; }));
+    ASSERT_TRUE(pool.wait_for_done(10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(emitted, 1);
     EXPECT_TRUE(empty);

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "gather/base_gather.h"
+#include "gather/gather_site.h"
 #include "gather/gathered_video.h"
 #include "gather/safe_file_name.h"
-#include "gather/site_table.h"
 #include "support/app_dir.h"
 
 namespace {
@@ -107,7 +107,9 @@ class SiteTableTest : public ::testing::Test {
         for (const auto& [key, value] : hosts.items())
             if (key.rfind("domain_", 0) == 0)
                 domains[QString::fromStdString(key)] = QString::fromStdString(value.get<std::string>());
-        ASSERT_EQ(domains.size(), gather::site_rows().size());
+        size_t keys = 0;
+        for (const gather::GatherSite& site : gather::gather_sites()) keys += site.domain_keys.size();
+        ASSERT_EQ(domains.size(), keys);
         app_.write_hosts(QStringLiteral("http://127.0.0.1:9"), domains);
     }
 
@@ -140,10 +142,10 @@ TEST_F(SiteTableTest, LinksGoToTheFirstRowWhoseDomainTheyContain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
-        const auto handler = gather::site_handler(QString::fromLatin1(c.link));
-        EXPECT_EQ(handler ? gather::handler_tag(*handler).toStdString() : std::string(), c.tag);
-        const auto author = gather::author_site_handler(QString::fromLatin1(c.link));
-        EXPECT_EQ(author ? gather::handler_tag(*author).toStdString() : std::string(), c.author_tag);
+        const gather::GatherSite* site = gather::site_of_link(QString::fromLatin1(c.link));
+        EXPECT_EQ(site ? site->tag.toStdString() : std::string(), c.tag);
+        const gather::GatherSite* author = gather::author_site_of_link(QString::fromLatin1(c.link));
+        EXPECT_EQ(author ? author->tag.toStdString() : std::string(), c.author_tag);
     }
 }
 

@@ -43,13 +43,17 @@ const Expected kExpected[] = {
     {"xhs", "小红书", "xhs_", LoginKind::Manual, 30, false, "xhs_login_auth"},
 };
 
+// A platform added later may come anywhere; these keep their facts and their order among themselves.
 TEST(PlatformCatalogue, RowsCarryTheirPlatformsFactsInDisplayOrder) {
     const std::vector<PlatformInfo>& rows = platforms::platform_catalogue();
-    ASSERT_EQ(rows.size(), std::size(kExpected));
-    for (size_t index = 0; index < rows.size(); ++index) {
-        const PlatformInfo& row = rows[index];
-        const Expected& expected = kExpected[index];
+    const PlatformInfo* previous = nullptr;
+    for (const Expected& expected : kExpected) {
         SCOPED_TRACE(expected.tag);
+        const PlatformInfo* found = platforms::find_platform(QLatin1String(expected.tag));
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(previous == nullptr || previous < found) << "out of display order";
+        previous = found;
+        const PlatformInfo& row = *found;
         EXPECT_EQ(row.tag, QLatin1String(expected.tag));
         EXPECT_EQ(row.display_name, QString::fromUtf8(expected.display_name));
         EXPECT_EQ(row.cookie_prefix, QLatin1String(expected.cookie_prefix));
@@ -62,6 +66,7 @@ TEST(PlatformCatalogue, RowsCarryTheirPlatformsFactsInDisplayOrder) {
         EXPECT_FALSE(row.opener_line.isEmpty());
     }
     EXPECT_EQ(platforms::find_platform(QStringLiteral("dayu")), nullptr);
+    EXPECT_GE(rows.size(), std::size(kExpected));
 }
 
 TEST(PlatformCatalogue, EveryPublishTargetHasItsAddressAndItsOwnCookieFiles) {
@@ -74,7 +79,7 @@ TEST(PlatformCatalogue, EveryPublishTargetHasItsAddressAndItsOwnCookieFiles) {
         EXPECT_TRUE(hosts.contains(row.hosts_key.toStdString())) << row.tag.toStdString();
         EXPECT_TRUE(prefixes.insert(row.cookie_prefix).second) << row.tag.toStdString();
     }
-    EXPECT_EQ(prefixes.size(), 12u);
+    EXPECT_GE(prefixes.size(), 12u);
 }
 
 TEST(PlatformCatalogue, JobsFollowThePageClassAndAreFoundByTheirNames) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/db.h"
+#include "core/worker_pool.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
@@ -62,7 +63,8 @@ TEST(PublishingService, EachAccountsJobGetsTheWholeListAndEveryEndIsReportedQueu
     sohu.publish({});
     const AccountMap accounts = accounts_of({"toutiao", "weibo", "douyin", "sohu"});
 
-    platforms::PublishingService service;
+    core::WorkerPool pool;
+    platforms::PublishingService service(pool);
     std::map<QString, bool> reported;
     int runs_finished = 0;
     bool on_own_thread = true;
@@ -105,8 +107,9 @@ TEST(PublishingService, RunsOutliveTheServiceThatStartedThem) {
         ended->set_value();
         return true;
     });
+    core::WorkerPool pool;
     {
-        platforms::PublishingService service;
+        platforms::PublishingService service(pool);
         service.publish(1, accounts_of({"toutiao"}), {});
     }
     release->set_value();
@@ -123,7 +126,8 @@ TEST(PublishingService, AnAccountWhosePasswordIsLostIsToldAndStillTriesItsSavedL
     });
     AccountMap accounts = accounts_of({"weibo"});
     accounts.at("weibo").password_lost = true;
-    platforms::PublishingService service;
+    core::WorkerPool pool;
+    platforms::PublishingService service(pool);
     bool ended = false;
     QObject::connect(&service, &platforms::PublishingService::runFinished, [&] { ended = true; });
     QStringList lines;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
@@ -9,6 +10,7 @@
 
 #include "core/db.h"
 #include "core/first_start.h"
+#include "core/worker_pool.h"
 #include "media_fixture.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
@@ -35,7 +37,7 @@ class MusicPreviewTest : public ::testing::Test {
         config::work_ready();
         db::db_music_update({{7, QStringLiteral("晨光"), {}, {}, server_.base() + "/song.mp3", 1},
                              {8, QStringLiteral("无处可寻"), {}, {}, server_.base() + "/gone.mp3", 1}});
-        service_ = std::make_unique<video::ProcessingService>();
+        service_ = std::make_unique<video::ProcessingService>(pool_);
         QObject::connect(service_.get(), &video::ProcessingService::music_ready,
                          [this](const QString& path) { ready_ << path; });
     }
@@ -44,6 +46,7 @@ class MusicPreviewTest : public ::testing::Test {
     QTemporaryDir media_;
     test_support::LoopbackServer server_;
     std::atomic<int> requests_ = 0;
+    core::WorkerPool pool_;
     std::unique_ptr<video::ProcessingService> service_;
     QStringList ready_;
 };
@@ -72,15 +75,16 @@ TEST_F(MusicPreviewTest, AFailedFetchIsToldAndNothingIsPlayed) {
     EXPECT_TRUE(console.messages()[1].startsWith(QStringLiteral("下载音乐“无处可寻”失败：")))
         << console.messages()[1].toStdString();
     service_->preview_music(0);
-    // Long enough for a wrongly sent hand-over to arrive.
-    test_support::wait_until([] { return false; }, 300);
+    ASSERT_TRUE(pool_.wait_for_done(10000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(ready_.isEmpty());
 }
 
 TEST(ProcessingBatchTest, RefusesARowThatWouldOverwriteOneOfItsInputs) {
     const test_support::TestAppDir app;
     config::work_ready();
-    const video::ProcessingService service;
+    core::WorkerPool pool;
+    const video::ProcessingService service(pool);
     // Rows titled "clip" write to <output folder>/clip.mp4.
     const QString output =
         make_clip(service.output_dir() + "/clip.mp4", QStringLiteral("color=c=red:s=32x32"), 1);
@@ -103,6 +107,7 @@ TEST(ProcessingBatchTest, RefusesARowThatWouldOverwriteOneOfItsInputs) {
         records[0].title = QStringLiteral("clip");
         EXPECT_THROW(service.start_batch({&records[0]}, c.values), video::OptionError);
     }
+    EXPECT_EQ(pool.running_batches(), 0) << "a refused batch queues nothing";
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 
 #include "core/db.h"
 #include "core/log.h"
+#include "core/worker_pool.h"
+#include "platforms/account_service.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/other_connection.h"
@@ -75,12 +77,14 @@ class AccountGroupTest : public ::testing::Test {
     }
 
     test_support::TestAppDir app;
+    core::WorkerPool pool;
+    platforms::AccountService account_service{pool};
     std::vector<MessageBoxRequest> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
 
 TEST_F(AccountGroupTest, CreateTrimsTheNameAndIgnoresAnEmptyOne) {
-    AccountGroup page;
+    AccountGroup page(account_service);
     auto* table = widget<QTableWidget>(page, "tableWidget");
     auto* input = widget<QLineEdit>(page, "lineEdit_group_name");
     auto* create = widget<QPushButton>(page, "btn_create");
@@ -117,7 +121,7 @@ TEST_F(AccountGroupTest, NamesThatLookLikeMarkupAreShownAsTyped) {
     const QString markup = QStringLiteral("<b>粗</b><img src=x>");
     const qint64 gid = create_group(markup);
     db::setting_account_update({account(gid, "toutiao", markup, 1)});
-    AccountGroup page;
+    AccountGroup page(account_service);
     auto* groups = widget<QTableWidget>(page, "tableWidget");
     auto* accounts = widget<QTableWidget>(page, "tableWidget_account");
     cell_button(groups, 0, 2, QStringLiteral("查看"))->click();
@@ -133,7 +137,7 @@ TEST_F(AccountGroupTest, NamesThatLookLikeMarkupAreShownAsTyped) {
 TEST_F(AccountGroupTest, RowsCarryLinkButtonBars) {
     const qint64 gid = create_group(QStringLiteral("组"));
     db::setting_account_update({account(gid, "douyin", "抖音号", 1)});
-    AccountGroup page;
+    AccountGroup page(account_service);
     auto* groups = widget<QTableWidget>(page, "tableWidget");
     auto* accounts = widget<QTableWidget>(page, "tableWidget_account");
     EXPECT_EQ(groups->columnWidth(0), 80);
@@ -160,7 +164,7 @@ TEST_F(AccountGroupTest, DeleteAsksFirstAndRemovesTheGroupWithItsAccounts) {
     const qint64 doomed = create_group(QStringLiteral("甲"));
     const qint64 kept = create_group(QStringLiteral("乙"));
     db::setting_account_update({account(doomed, "toutiao", "a", 1), account(kept, "toutiao", "b", 1)});
-    AccountGroup page;
+    AccountGroup page(account_service);
     auto* table = widget<QTableWidget>(page, "tableWidget");
 
     answer = QMessageBox::No;
@@ -186,7 +190,7 @@ TEST_F(AccountGroupTest, ViewListsSwitchedOnAccountsWithDisplayNamesInStoreOrder
     db::setting_account_update({account(gid, "toutiao", "头条号", 1), account(gid, "iqiyi", "关掉的", 0),
                                 account(gid, "weibo", "微博号", 1), account(gid, "dayu", "无名", 1),
                                 account(gid, "douyin", "抖音号", 1), account(quiet, "toutiao", "x", 0)});
-    AccountGroup page;
+    AccountGroup page(account_service);
     auto* groups = widget<QTableWidget>(page, "tableWidget");
     auto* accounts = widget<QTableWidget>(page, "tableWidget_account");
     EXPECT_EQ(accounts->columnWidth(1), 120);
@@ -216,7 +220,7 @@ TEST_F(AccountGroupTest, EnterPlatformRunsTheOpenerOnItsOwnThread) {
     kuaishou.opener([&opened](const AccountRecord& record) {
         opened.set_value({std::this_thread::get_id(), record});
     });
-    AccountGroup page;
+    AccountGroup page(account_service);
     auto* accounts = widget<QTableWidget>(page, "tableWidget_account");
     cell_button(widget<QTableWidget>(page, "tableWidget"), 0, 2, QStringLiteral("查看"))->click();
     ASSERT_EQ(accounts->rowCount(), 2);
@@ -254,7 +258,7 @@ void run_account_manage(AccountGroup& page, const std::function<void(AccountSett
 
 TEST_F(AccountGroupTest, AccountManageShowsTheSettingsInAFixedScrollingWindow) {
     const qint64 gid = create_group(QStringLiteral("组"));
-    AccountGroup page;
+    AccountGroup page(account_service);
 
     run_account_manage(page, [](AccountSettingWindow& window) {
         EXPECT_EQ(window.windowTitle(), QStringLiteral("自媒体账号设置"));
@@ -279,7 +283,7 @@ TEST_F(AccountGroupTest, AccountManageShowsTheSettingsInAFixedScrollingWindow) {
 
 TEST_F(AccountGroupTest, AStoreLockedByAnotherProgramIsToldInABoxAndThePageGoesOn) {
     logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);
-    AccountGroup page;
+    AccountGroup page(account_service);
     auto* table = widget<QTableWidget>(page, "tableWidget");
     test_support::OtherConnection other(app.file(QStringLiteral("db.db")));
     other.exec("BEGIN IMMEDIATE");
@@ -316,7 +320,7 @@ TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyIsKeptUntilTypedAgain) {
     const char* stored_sql = "SELECT password FROM account WHERE platform_tag = 'weibo'";
     const QString damaged = other.text(stored_sql);
     ASSERT_FALSE(damaged.isEmpty());
-    AccountGroup page;
+    AccountGroup page(account_service);
     cell_button(widget<QTableWidget>(page, "tableWidget"), 0, 2, QStringLiteral("查看"))->click();
     EXPECT_EQ(widget<QTableWidget>(page, "tableWidget_account")->rowCount(), 2);
 

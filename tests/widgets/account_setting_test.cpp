@@ -10,6 +10,9 @@
 #include <stdexcept>
 
 #include "core/db.h"
+#include "core/worker_pool.h"
+#include "platforms/account_service.h"
+#include "platforms/platform_catalogue.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "widgets/category_catalogue.h"
@@ -52,6 +55,15 @@ const QStringList password_boxes = {"weibo_password_box", "eastday_password_box"
 constexpr const char* cascading_catalogue =
     R"({"财经": ["股票", "理财"], "体育": ["足球", "篮球"], "搞笑": null, "其他": []})";
 constexpr const char* flat_catalogue = R"({"资讯": [], "娱乐": []})";
+
+// Every platform published to, in tag order as the store lists them: one record each per save.
+QStringList publish_targets() {
+    QStringList tags;
+    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue())
+        if (platform.is_publish_target()) tags << platform.tag;
+    tags.sort();
+    return tags;
+}
 
 class AccountSettingTest : public ::testing::Test {
   protected:
@@ -96,12 +108,14 @@ class AccountSettingTest : public ::testing::Test {
     }
 
     test_support::TestAppDir app;
+    core::WorkerPool pool;
+    platforms::AccountService account_service{pool};
     std::vector<MessageBoxRequest> boxes;
     qint64 gid = 0;
 };
 
 TEST_F(AccountSettingTest, FreshGroupShowsEmptySectionsAndSavesTwelveClosedRecords) {
-    AccountSetting dialog(gid);
+    AccountSetting dialog(account_service, gid);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("账号设置"));
     EXPECT_EQ(dialog.size(), QSize(489, 1803));
     for (const QString& prefix : section_prefixes) {
@@ -137,13 +151,12 @@ TEST_F(AccountSettingTest, FreshGroupShowsEmptySectionsAndSavesTwelveClosedRecor
         EXPECT_EQ(account.cookie_expired_at, 0) << tag.toStdString();
         EXPECT_EQ(account.is_set_keywords, tag == "weibo" ? 0 : 1) << tag.toStdString();
     }
-    EXPECT_EQ(tags, QStringList({"bilibili", "douyin", "eastday", "iqiyi", "kuaishou", "qq_om", "qutoutiao",
-                                 "sohu", "toutiao", "weibo", "xhs", "yidian"}));
+    EXPECT_EQ(tags, publish_targets());
 }
 
 TEST_F(AccountSettingTest, SecondSaveUpdatesTheSameRecordsAndEveryFieldComesBack) {
     {
-        AccountSetting dialog(gid);
+        AccountSetting dialog(account_service, gid);
         fill_complete(dialog);
         widget<QCheckBox>(dialog, "iqiyi_checkBox_original")->setChecked(true);
         widget<QCheckBox>(dialog, "weibo_set_keywords_open")->setChecked(true);
@@ -152,7 +165,7 @@ TEST_F(AccountSettingTest, SecondSaveUpdatesTheSameRecordsAndEveryFieldComesBack
         ASSERT_EQ(box_texts(), QStringList{QStringLiteral("自媒体账号设置成功")});
     }
     const AccountMap first = db::setting_account_select(gid);
-    ASSERT_EQ(first.size(), 12u);
+    ASSERT_EQ(first.size(), publish_targets().size());
     EXPECT_EQ(first.at("toutiao").username, QStringLiteral("张 三"));
     EXPECT_EQ(first.at("yidian").password, QStringLiteral("pw yidian_password_box"));
     EXPECT_EQ(first.at("yidian").catename, QStringLiteral("体育"));
@@ -172,7 +185,7 @@ TEST_F(AccountSettingTest, SecondSaveUpdatesTheSameRecordsAndEveryFieldComesBack
     const qint64 expiry = db::setting_account_select(gid).at("toutiao").cookie_expired_at;
 
     boxes.clear();
-    AccountSetting dialog(gid);
+    AccountSetting dialog(account_service, gid);
     EXPECT_TRUE(widget<QCheckBox>(dialog, "sohu_open")->isChecked());
     EXPECT_EQ(widget<QLineEdit>(dialog, "toutiao_username_box")->text(), QStringLiteral("张 三"));
     EXPECT_EQ(widget<QLineEdit>(dialog, "qutoutiao_password_box")->text(),
@@ -192,7 +205,7 @@ TEST_F(AccountSettingTest, SecondSaveUpdatesTheSameRecordsAndEveryFieldComesBack
 
     ASSERT_EQ(box_texts(), QStringList{QStringLiteral("自媒体账号设置成功")});
     const AccountMap second = db::setting_account_select(gid);
-    ASSERT_EQ(second.size(), 12u);
+    ASSERT_EQ(second.size(), publish_targets().size());
     for (const auto& [tag, account] : first) EXPECT_EQ(second.at(tag).id, account.id) << tag.toStdString();
     EXPECT_EQ(second.at("toutiao").username, QStringLiteral("李四"));
     EXPECT_EQ(second.at("toutiao").cookie_expired_at, expiry);
@@ -238,7 +251,7 @@ TEST_F(AccountSettingTest, MissingRequiredFieldWarnsAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.broken);
         boxes.clear();
-        AccountSetting dialog(gid);
+        AccountSetting dialog(account_service, gid);
         fill_complete(dialog);
         c.breaks(dialog);
         widget<QPushButton>(dialog, "action_button")->click();
@@ -256,7 +269,7 @@ TEST_F(AccountSettingTest, MissingRequiredFieldWarnsAndWritesNothing) {
 }
 
 TEST_F(AccountSettingTest, OnlyTheFirstIncompletePlatformInSaveOrderWarns) {
-    AccountSetting dialog(gid);
+    AccountSetting dialog(account_service, gid);
     widget<QCheckBox>(dialog, "yidian_open")->setChecked(true);
     widget<QCheckBox>(dialog, "toutiao_open")->setChecked(true);
     widget<QPushButton>(dialog, "action_button")->click();
@@ -266,7 +279,7 @@ TEST_F(AccountSettingTest, OnlyTheFirstIncompletePlatformInSaveOrderWarns) {
 }
 
 TEST_F(AccountSettingTest, SwitchedOffPlatformsAreWrittenWithoutBeingChecked) {
-    AccountSetting dialog(gid);
+    AccountSetting dialog(account_service, gid);
     widget<QCheckBox>(dialog, "toutiao_open")->setChecked(true);
     widget<QLineEdit>(dialog, "toutiao_username_box")->setText(QStringLiteral("头条号"));
     widget<QLineEdit>(dialog, "yidian_username_box")->setText(QStringLiteral(" 半填 "));
@@ -275,7 +288,7 @@ TEST_F(AccountSettingTest, SwitchedOffPlatformsAreWrittenWithoutBeingChecked) {
 
     EXPECT_EQ(box_texts(), QStringList{QStringLiteral("自媒体账号设置成功")});
     const AccountMap stored = db::setting_account_select(gid);
-    ASSERT_EQ(stored.size(), 12u);
+    ASSERT_EQ(stored.size(), publish_targets().size());
     EXPECT_EQ(stored.at("toutiao").is_open, 1);
     EXPECT_EQ(stored.at("toutiao").username, QStringLiteral("头条号"));
     EXPECT_EQ(stored.at("yidian").is_open, 0);
@@ -285,7 +298,7 @@ TEST_F(AccountSettingTest, SwitchedOffPlatformsAreWrittenWithoutBeingChecked) {
 }
 
 TEST_F(AccountSettingTest, CategoryCascadeHidesAndRefillsTheSubCategoryBox) {
-    AccountSetting dialog(gid);
+    AccountSetting dialog(account_service, gid);
     for (const CategoryBoxes& boxes : category_boxes) {
         if (boxes.sub_category.isEmpty()) continue;
         SCOPED_TRACE(boxes.catalogue.toStdString());
@@ -324,7 +337,7 @@ TEST_F(AccountSettingTest, StoredChoiceIsSelectedAndAnUnknownOneFallsBackToTheFi
     };
     db::setting_account_update({stored("sohu", "体育", "篮球"), stored("qutoutiao", "停办的分类", "x"),
                                 stored("yidian", "体育", "已删"), stored("qq_om", "搞笑", "")});
-    AccountSetting dialog(gid);
+    AccountSetting dialog(account_service, gid);
 
     EXPECT_EQ(widget<QComboBox>(dialog, "comboBox_sohu_catename")->currentText(), QStringLiteral("体育"));
     EXPECT_EQ(widget<QComboBox>(dialog, "comboBox_sohu_sub_catename")->currentText(), QStringLiteral("篮球"));
@@ -353,7 +366,7 @@ TEST_F(AccountSettingTest, UnusableCatalogueLeavesEmptyBoxesAndKuaishouStillSave
             QFile::remove(app.file(QStringLiteral("static/data/%1-v.json").arg(name)));
             if (!content.isEmpty()) write_catalogue(name, content);
         }
-        AccountSetting dialog(gid);
+        AccountSetting dialog(account_service, gid);
         EXPECT_EQ(widget<QComboBox>(dialog, "comboBox_kuaishou_catename")->count(), 0);
         EXPECT_EQ(widget<QComboBox>(dialog, "comboBox_yidian_catename")->count(), 0);
         EXPECT_EQ(widget<QComboBox>(dialog, "comboBox_yidian_sub_catename")->count(), 0);

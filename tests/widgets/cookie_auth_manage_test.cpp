@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "core/db.h"
+#include "core/worker_pool.h"
+#include "platforms/account_service.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -56,6 +58,8 @@ class CookieAuthManageTest : public ::testing::Test {
     }
 
     test_support::TestAppDir app;
+    core::WorkerPool pool;
+    platforms::AccountService account_service{pool};
     qint64 gid = 0;
 };
 
@@ -66,7 +70,7 @@ TEST_F(CookieAuthManageTest, ExpiredAccountsShowRedStatusAndAbsentPlatformsAreDi
     db::setting_account_update_cookie_expired_time(accounts.at("kuaishou").id, 1);
     accounts = db::setting_account_select(gid, 1);
 
-    CookieAuthManage dialog(accounts);
+    CookieAuthManage dialog(account_service, accounts);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("登陆状态已经失效，需要重新授权"));
     EXPECT_EQ(dialog.size(), QSize(485, 404));
 
@@ -113,7 +117,7 @@ TEST_F(CookieAuthManageTest, ExpiryCountsFromTheCurrentSecondForTheNineRowPlatfo
     for (const auto& c : cases) {
         AccountRecord record;
         record.cookie_expired_at = c.expires_at;
-        EXPECT_EQ(CookieAuthManage::cookie_expired(QString::fromUtf8(c.tag), record), c.expired)
+        EXPECT_EQ(platforms::AccountService::login_expired(QString::fromUtf8(c.tag), record), c.expired)
             << c.tag << " " << c.expires_at - now;
     }
 }
@@ -126,7 +130,7 @@ TEST_F(CookieAuthManageTest, ReauthorisePrintsItsLineClosesAndStartsTheRowsLogin
         called.set_value({std::this_thread::get_id(), job_gid, record});
         return true;
     });
-    CookieAuthManage dialog(accounts);
+    CookieAuthManage dialog(account_service, accounts);
     test_support::CapturedOutput output;
 
     QTimer::singleShot(0, &dialog, [&dialog] { widget<QPushButton>(dialog, "btn_bili_auth")->click(); });
@@ -146,7 +150,7 @@ TEST_F(CookieAuthManageTest, ReauthorisePrintsItsLineClosesAndStartsTheRowsLogin
 TEST_F(CookieAuthManageTest, RowWithoutALoginJobSaysSoAndCloses) {
     test_support::ReplacedJobs xhs(QStringLiteral("xhs"));
     xhs.login({});
-    CookieAuthManage dialog(store({"xhs"}));
+    CookieAuthManage dialog(account_service, store({"xhs"}));
     test_support::CapturedOutput output;
 
     QTimer::singleShot(0, &dialog, [&dialog] { widget<QPushButton>(dialog, "btn_xhs_auth")->click(); });

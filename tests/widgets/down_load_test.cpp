@@ -17,6 +17,8 @@
 #include "core/files.h"
 #include "core/first_start.h"
 #include "core/pause.h"
+#include "core/worker_pool.h"
+#include "gather/download_service.h"
 #include "sites/dayu_site.h"
 #include "sites/haokan_site.h"
 #include "sites/xigua_site.h"
@@ -47,10 +49,12 @@ class DownloadPageTest : public ::testing::Test {
             boxes.push_back(request.title + QLatin1Char('|') + request.text);
             return QMessageBox::Ok;
         });
-        page = std::make_unique<DownLoad>();
+        service = std::make_unique<gather::DownloadService>(pool, gather::DownloadService::todays_folder());
+        page = std::make_unique<DownLoad>(*service);
     }
     void TearDown() override {
         page.reset();
+        service.reset();
         set_message_box_hook(nullptr);
         core::set_pause_scale_for_tests(1);
     }
@@ -74,6 +78,8 @@ class DownloadPageTest : public ::testing::Test {
     }
 
     test_support::TestAppDir app;
+    core::WorkerPool pool;
+    std::unique_ptr<gather::DownloadService> service;
     std::unique_ptr<DownLoad> page;
     QStringList boxes;
 };

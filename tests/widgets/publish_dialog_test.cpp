@@ -15,6 +15,7 @@
 
 #include "core/db.h"
 #include "core/error.h"
+#include "core/worker_pool.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
 #include "support/app_dir.h"
@@ -118,8 +119,15 @@ class PublishDialogTest : public ::testing::Test {
         dialog.findChild<QPushButton*>(QStringLiteral("action_button"))->click();
     }
 
+    // The choice dialog as the publish page opens it, with the group's switched-on accounts.
+    std::unique_ptr<PublishDialog> make_dialog() {
+        return std::make_unique<PublishDialog>(service_, gid_, db::setting_account_select(gid_, 1),
+                                               tasklist_);
+    }
+
     test_support::TestAppDir app_;
-    platforms::PublishingService service_;
+    core::WorkerPool pool_;
+    platforms::PublishingService service_{pool_};
     qint64 gid_ = 0;
     std::vector<VideoItem> tasklist_;
 };
@@ -127,13 +135,14 @@ class PublishDialogTest : public ::testing::Test {
 TEST_F(PublishDialogTest, OffersOnlyTheGroupsSwitchedOnPlatforms) {
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo")});
     add_accounts({QStringLiteral("iqiyi")}, 0);
-    PublishDialog dialog(service_, gid_, tasklist_);
+    const std::unique_ptr<PublishDialog> made = make_dialog();
+    PublishDialog& dialog = *made;
 
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("发布"));
     EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("action_button"))->property("class").toString(),
               QStringLiteral("primary"));
     EXPECT_TRUE(box(dialog, QStringLiteral("all"))->isChecked());
-    ASSERT_EQ(PublishDialog::platform_list().size(), 12);
+    ASSERT_GE(PublishDialog::platform_list().size(), 12);
     for (const QString& tag : PublishDialog::platform_list()) {
         const bool offered = tag == QStringLiteral("toutiao") || tag == QStringLiteral("weibo");
         ASSERT_NE(box(dialog, tag), nullptr) << tag.toStdString();
@@ -144,7 +153,8 @@ TEST_F(PublishDialogTest, OffersOnlyTheGroupsSwitchedOnPlatforms) {
 
 TEST_F(PublishDialogTest, AllTogglesOnlyTheEnabledBoxes) {
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("douyin")});
-    PublishDialog dialog(service_, gid_, tasklist_);
+    const std::unique_ptr<PublishDialog> made = make_dialog();
+    PublishDialog& dialog = *made;
     QCheckBox* all = box(dialog, QStringLiteral("all"));
 
     box(dialog, QStringLiteral("douyin"))->setChecked(false);
@@ -170,7 +180,8 @@ TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWhol
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("qutoutiao"),
                   QStringLiteral("baidu")});
     test_support::CapturedOutput output;
-    PublishDialog dialog(service_, gid_, tasklist_);
+    const std::unique_ptr<PublishDialog> made = make_dialog();
+    PublishDialog& dialog = *made;
     dialog.show();
     box(dialog, QStringLiteral("weibo"))->setChecked(false);
 
@@ -199,7 +210,8 @@ TEST_F(PublishDialogTest, AllUntickedQueuesNothingButStillAnnouncesAndCloses) {
     const auto baidu = recording_job(log, QStringLiteral("baidu"));
     add_accounts({QStringLiteral("toutiao"), QStringLiteral("baidu")});
     test_support::CapturedOutput output;
-    PublishDialog dialog(service_, gid_, tasklist_);
+    const std::unique_ptr<PublishDialog> made = make_dialog();
+    PublishDialog& dialog = *made;
     dialog.show();
     box(dialog, QStringLiteral("all"))->setChecked(false);
 
@@ -207,7 +219,7 @@ TEST_F(PublishDialogTest, AllUntickedQueuesNothingButStillAnnouncesAndCloses) {
 
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(output.messages(), QStringList{QStringLiteral("开始发布任务。。。")});
-    wait_until([] { return false; }, 200);
+    ASSERT_TRUE(pool_.wait_for_done(10000));
     EXPECT_EQ(log->started(), 0);
 }
 
@@ -231,13 +243,11 @@ TEST_F(PublishDialogTest, FivePlatformsRunAsManyAtATimeAsSetAndOutliveTheDialog)
         std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
         for (const QString& tag : tags)
             jobs.push_back(recording_job(log, tag, tag == QStringLiteral("toutiao")));
-        {
-            PublishDialog dialog(service_, gid_, tasklist_);
-            confirm(dialog);
-        }
+        confirm(*make_dialog());
 
         ASSERT_TRUE(wait_until([&] { return log->started() == c.workers; })) << c.workers;
-        wait_until([] { return false; }, 300);
+        // Every thread of the batch is held inside a job, so no further job can have started.
+        EXPECT_EQ(pool_.busy_threads(), c.workers);
         EXPECT_EQ(log->started(), c.workers) << "a job started while the pool was full";
 
         log->open_gate();

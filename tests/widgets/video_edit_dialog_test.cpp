@@ -19,6 +19,7 @@
 
 #include "core/db.h"
 #include "core/first_start.h"
+#include "core/worker_pool.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "video/media_fixture.h"
@@ -47,7 +48,7 @@ class VideoEditDialogTest : public ::testing::Test {
         config::work_ready();
         db::db_music_update(
             {{7, QStringLiteral("晨光"), {}, {}, QStringLiteral("http://127.0.0.1:9/7.mp3"), 30}});
-        service_ = std::make_unique<video::ProcessingService>();
+        service_ = std::make_unique<video::ProcessingService>(pool_);
         record_.title = QStringLiteral("wide");
         record_.filepath = clips_->filePath("wide.mp4");
         record_.options.music_id = 0;
@@ -107,6 +108,7 @@ class VideoEditDialogTest : public ::testing::Test {
 
     static inline QTemporaryDir* clips_ = nullptr;
     test_support::TestAppDir app_;
+    core::WorkerPool pool_;
     std::unique_ptr<video::ProcessingService> service_;
     video::ProcessingRecord record_;
     std::unique_ptr<VideoEditDialog> dialog_;

@@ -30,10 +30,12 @@
 
 #include "core/db.h"
 #include "core/first_start.h"
+#include "core/worker_pool.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
 #include "video/media_fixture.h"
+#include "video/processing_service.h"
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
@@ -71,7 +73,8 @@ class VideoHandlePageTest : public ::testing::Test {
         config::work_ready();
         db::db_music_update(
             {{7, QStringLiteral("晨光"), {}, {}, QStringLiteral("http://127.0.0.1:9/7.mp3"), 30}});
-        page_ = std::make_unique<VideoHandleDialog>();
+        service_ = std::make_unique<video::ProcessingService>(pool_);
+        page_ = std::make_unique<VideoHandleDialog>(*service_);
         set_message_box_hook([this](const MessageBoxRequest& request) {
             warnings_ << request.text;
             return QMessageBox::Ok;
@@ -102,6 +105,8 @@ class VideoHandlePageTest : public ::testing::Test {
 
     static inline QTemporaryDir* clips_ = nullptr;
     test_support::TestAppDir app_;
+    core::WorkerPool pool_;
+    std::unique_ptr<video::ProcessingService> service_;
     std::unique_ptr<VideoHandleDialog> page_;
     QStringList warnings_;
 };

@@ -28,6 +28,9 @@
 #include "core/db.h"
 #include "core/first_start.h"
 #include "core/paths.h"
+#include "core/worker_pool.h"
+#include "platforms/account_service.h"
+#include "platforms/publishing_service.h"
 #include "support/app_dir.h"
 #include "support/other_connection.h"
 #include "support/qt_helpers.h"
@@ -48,7 +51,7 @@ class PublishPageTest : public ::testing::Test {
     void SetUp() override {
         config::work_ready();
         data_dir_ = db::setting_common_select().at(QStringLiteral("zadeviv_data"));
-        page_ = std::make_unique<VideoPublishWidget>();
+        page_ = std::make_unique<VideoPublishWidget>(publishing_, accounts_);
         set_message_box_hook([this](const MessageBoxRequest& request) {
             boxes_.push_back(request);
             return request.icon == QMessageBox::Question ? answer_ : QMessageBox::Ok;
@@ -175,6 +178,9 @@ class PublishPageTest : public ::testing::Test {
     }
 
     test_support::TestAppDir app_;
+    core::WorkerPool pool_;
+    platforms::PublishingService publishing_{pool_};
+    platforms::AccountService accounts_{pool_};
     QString data_dir_;
     std::unique_ptr<VideoPublishWidget> page_;
     std::vector<MessageBoxRequest> boxes_;

@@ -1,0 +1,11 @@
+#include "services.h"
+
+Services::Services()
+    : accounts(pool),
+      publishing(pool),
+      download(pool, gather::DownloadService::todays_folder()),
+      processing(pool) {}
+
+Services::~Services() {
+    pool.wait_for_done();
+}
