@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <condition_variable>
@@ -69,10 +68,24 @@ std::vector<core::PoolJob> gated_jobs(const std::shared_ptr<Gate>& gate, int fir
     return jobs;
 }
 
+// The batches a pool reports finished, in order, and how often it reported all of them done.
+struct Ends {
+    explicit Ends(core::WorkerPool& pool) {
+        QObject::connect(&pool, &core::WorkerPool::batchFinished,
+                         [this](int batch) { batches.push_back(batch); });
+        QObject::connect(&pool, &core::WorkerPool::allFinished, [this] { ++all; });
+    }
+    bool wait_for(size_t count) {
+        return test_support::wait_until([&] { return batches.size() >= count; });
+    }
+    QObject receiver;
+    std::vector<int> batches;
+    int all = 0;
+};
+
 TEST_F(BackgroundTest, ABatchRunsThreeAtATimeInQueueOrderAndSaysWhenItEnds) {
     core::WorkerPool pool;
-    QSignalSpy batches(&pool, &core::WorkerPool::batchFinished);
-    QSignalSpy all(&pool, &core::WorkerPool::allFinished);
+    Ends ends(pool);
     auto gate = std::make_shared<Gate>();
     std::weak_ptr<Gate> held = gate;
     const int batch = pool.start(gated_jobs(gate, 0, 5));
@@ -84,9 +97,8 @@ TEST_F(BackgroundTest, ABatchRunsThreeAtATimeInQueueOrderAndSaysWhenItEnds) {
     EXPECT_EQ(pool.busy_threads(), 3);
     EXPECT_EQ(pool.running_batches(), 1);
     local->release();
-    ASSERT_TRUE(batches.wait(10000));
-    EXPECT_EQ(batches.takeFirst().at(0).toInt(), batch);
-    EXPECT_EQ(all.count(), 1);
+    ASSERT_TRUE(test_support::wait_until([&] { return ends.all == 1; }));
+    EXPECT_EQ(ends.batches, std::vector<int>({batch}));
     EXPECT_EQ(local->ended, 5);
     EXPECT_EQ(local->most_running, 3);
     std::vector<int> first_three(local->started.begin(), local->started.begin() + 3);
@@ -102,7 +114,7 @@ TEST_F(BackgroundTest, ABatchRunsThreeAtATimeInQueueOrderAndSaysWhenItEnds) {
 
 TEST_F(BackgroundTest, BatchesRunSideBySideAndEachEndsOnItsOwn) {
     core::WorkerPool pool;
-    QSignalSpy batches(&pool, &core::WorkerPool::batchFinished);
+    Ends ends(pool);
     auto slow = std::make_shared<Gate>();
     auto quick = std::make_shared<Gate>();
     quick->open = true;
@@ -111,13 +123,13 @@ TEST_F(BackgroundTest, BatchesRunSideBySideAndEachEndsOnItsOwn) {
     const int quick_batch = pool.start(gated_jobs(quick, 10, 3), 1);
 
     // The one-at-a-time batch holds its thread; the other still runs all of its jobs.
-    ASSERT_TRUE(batches.wait(10000));
-    EXPECT_EQ(batches.takeFirst().at(0).toInt(), quick_batch);
+    ASSERT_TRUE(ends.wait_for(1));
+    EXPECT_EQ(ends.batches, std::vector<int>({quick_batch}));
     EXPECT_EQ(quick->ended, 3);
     EXPECT_EQ(slow->started, std::vector<int>({0}));
     slow->release();
-    ASSERT_TRUE(batches.wait(10000));
-    EXPECT_EQ(batches.takeFirst().at(0).toInt(), slow_batch);
+    ASSERT_TRUE(ends.wait_for(2));
+    EXPECT_EQ(ends.batches, std::vector<int>({quick_batch, slow_batch}));
     EXPECT_EQ(slow->started, std::vector<int>({0, 1}));
 }
 
