@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
 
 #include "core/background_job.h"
 #include "core/console.h"
@@ -103,13 +102,9 @@ void AccountGroup::action_delete(qint64 id) {
 }
 
 void AccountGroup::action_detail(qint64 id) {
-    const AccountMap accounts = db::setting_account_select(id, 1);
-    // The map is keyed by tag; ids give the order the store keeps the records in.
     std::vector<std::pair<QString, AccountRecord>> listed;
-    for (const auto& [tag, account] : accounts)
+    for (const auto& [tag, account] : db::setting_account_select(id, 1))
         if (platforms::find_platform(tag)) listed.emplace_back(tag, account);
-    std::sort(listed.begin(), listed.end(),
-              [](const auto& a, const auto& b) { return a.second.id < b.second.id; });
 
     QTableWidget* table = ui_->tableWidget_account;
     table->setRowCount(static_cast<int>(listed.size()));
