@@ -34,7 +34,6 @@ class OrderedMap {
         return entries_.end();
     }
     std::size_t count(const Key& key) const { return find(key) == end() ? 0 : 1; }
-    bool contains(const Key& key) const { return find(key) != end(); }
 
     Value& at(const Key& key) { return checked(find(key))->second; }
     const Value& at(const Key& key) const { return checked(find(key))->second; }
