@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "ordered_map.h"
+
 // Plain records handed between the store and the rest of the program.
 
 struct AccountRecord {
@@ -25,8 +27,8 @@ struct AccountRecord {
     qint64 gid = 0;
 };
 
-// Platform tag -> account of one group.
-using AccountMap = std::map<QString, AccountRecord>;
+// Platform tag -> account of one group, in the order the store keeps the rows.
+using AccountMap = core::OrderedMap<QString, AccountRecord>;
 
 // An account with the keys it is filed under.
 struct AccountEntry {

@@ -82,6 +82,15 @@ std::optional<browser::WebElement> BaseDriver::element_exist(const QString& loca
         return std::nullopt;
     } catch (const browser::InvalidSelectorError&) {
         return std::nullopt;
+    } catch (const browser::InvalidSessionError&) {
+        throw;
+    } catch (const browser::ConnectionError&) {
+        throw;
+    } catch (const browser::WebDriverError& refused) {
+        // An open alert or another refusal of the page: nothing was found here. A lost browser is no answer.
+        logger::debug(QStringLiteral("no element for ") + locator + QStringLiteral(": ") +
+                      QString::fromUtf8(refused.what()));
+        return std::nullopt;
     }
 }
 

@@ -22,8 +22,9 @@ class BaseDriver {
     // count. Throws browser::TimeoutError when the time runs out. The limit follows core::pause's test scale,
     // so tests that shorten pauses shorten these waits alike.
     browser::WebElement find_element_by_xpath(const QString& locator, double timeout = element_timeout);
-    // One immediate lookup without a visibility test; nothing when no element matches (or the XPath cannot
-    // match anything). Any other failure, such as a dead session or an open alert, goes to the caller.
+    // One immediate lookup without a visibility test; nothing when no element is found, whatever the page's
+    // reason (no match, an XPath that cannot match, an open alert). Only a browser that is gone (its session
+    // unknown or its end unreachable) goes to the caller as an error.
     std::optional<browser::WebElement> element_exist(const QString& locator);
     // Replays domain, name, value, path, httpOnly and secure of each saved cookie after deleting the
     // browser's own. False when there is no file (or nothing in it) and the browser was not touched.

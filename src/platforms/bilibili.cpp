@@ -9,7 +9,6 @@ namespace platforms {
 
 namespace {
 
-const QString kLoginHost = QStringLiteral("bilibili_login");
 const QString kUploadPath = QStringLiteral("/video/upload.html");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"nav-item message\"]");
 constexpr double kLoginWait = 30;
@@ -41,7 +40,8 @@ bool Bilibili::to_home() {
 }
 
 void Bilibili::login_auth(qint64 account_id) {
-    driver.get(hosts::url(kLoginHost, kUploadPath));
+    // Logged out, the back-office's upload page is where the login form shows.
+    driver.get(hosts::url(platform.hosts_key, kUploadPath));
     core::pause(1);
     show_message(QStringLiteral("哔哩哔哩：登录状态失效，请在30秒内手动登录"));
     wait_for_manual_login(kLoggedInMarker, kLoginWait);

@@ -2,6 +2,7 @@
 
 #include "browser/cookie_file.h"
 #include "browser/keys.h"
+#include "category_warning.h"
 #include "core/console.h"
 #include "core/files.h"
 #include "core/hosts.h"
@@ -15,15 +16,18 @@ const QString kLoggedInMarker = QStringLiteral("//span[@class=\"info-name\"]");
 constexpr double kUploadWait = 180;
 constexpr int kTitleLength = 28;
 
-// Clicks every dropdown item whose text, untrimmed, equals arguments[0].
+// Clicks every dropdown item whose text, untrimmed, equals arguments[0]; gives whether it clicked one.
 const QString kCategoryScript = QStringLiteral(
     "var elements = document.getElementsByClassName('el-select-dropdown__item');\n"
+    "var clicked = false;\n"
     "for(var i=0;i<elements.length;i++){\n"
     "var tag_name = elements[i].textContent;\n"
     "if (tag_name == arguments[0]) {\n"
     "elements[i].click();\n"
+    "clicked = true;\n"
     "}\n"
-    "}");
+    "}\n"
+    "return clicked;");
 
 }  // namespace
 
@@ -68,7 +72,8 @@ bool EastDay::publish_video(const QString& video_path, const QString& title, con
     enter_tags(tags);
     core::pause(3);
     choose_cover(image_path);
-    driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()}));
+    if (!driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()})).get<bool>())
+        warn_category_not_found(platform, catename);
     core::pause(3);
     send();
     return true;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/paths.h"
 
@@ -10,9 +11,13 @@ namespace platforms {
 
 namespace {
 
+QString evidence_folder() {
+    return config::user_path(QStringLiteral("log/failures"));
+}
+
 // A logged-in page's source and picture are as private as its cookies: owner only, folder and files.
 QString private_folder() {
-    const QString folder = config::user_path(QStringLiteral("log/failures"));
+    const QString folder = evidence_folder();
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return folder;
@@ -45,6 +50,7 @@ QString capture_into(const QString& path, Capture capture) {
 }  // namespace
 
 QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id) {
+    prune_failure_evidence();
     const QString stem = private_folder() + QLatin1Char('/') + tag + QLatin1Char('_') +
                          QString::number(account_id) + QLatin1Char('_') +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
@@ -59,6 +65,18 @@ QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qi
     const QString source =
         capture_into(stem + QStringLiteral(".html"), [&] { return driver.page_source().toUtf8(); });
     return QStringLiteral("screenshot: ") + screenshot + QStringLiteral("; page source: ") + source;
+}
+
+void prune_failure_evidence(int keep_days, qint64 max_bytes) {
+    const QFileInfoList oldest_first =
+        QDir(evidence_folder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    const QDateTime cutoff = QDateTime::currentDateTime().addDays(-keep_days);
+    qint64 total = 0;
+    for (const QFileInfo& file : oldest_first) total += file.size();
+    for (const QFileInfo& file : oldest_first) {
+        if (file.lastModified() >= cutoff && total <= max_bytes) break;
+        if (QFile::remove(file.absoluteFilePath())) total -= file.size();
+    }
 }
 
 }  // namespace platforms

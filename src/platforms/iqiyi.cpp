@@ -2,6 +2,7 @@
 
 #include "browser/cookie_file.h"
 #include "browser/keys.h"
+#include "category_warning.h"
 #include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
@@ -26,13 +27,16 @@ const QString kLoadJquery = QStringLiteral(
     "})(arguments[0], arguments[1]);");
 
 // The category arrives as an argument, so quotes or markup in it can neither break the script nor run.
+// Gives whether an entry was clicked.
 const QString kChooseCategory = QStringLiteral(
     "var category = arguments[0];\n"
+    "var chosen = false;\n"
     "$('.mp-select-pulldown__list').children().each(function () {\n"
     "  var text = this.innerText.trim();\n"
     "  if (text === '') return true;\n"
-    "  if (text === category) { $(this).click(); return false; }\n"
-    "});");
+    "  if (text === category) { $(this).click(); chosen = true; return false; }\n"
+    "});\n"
+    "return chosen;");
 
 }  // namespace
 
@@ -77,7 +81,8 @@ bool Iqiyi::publish_video(const VideoItem& item, const QString& catename,
     clear_and_type(QStringLiteral("//div[@placeholder=\"输入视频简介\"]//textarea"), item.video_desc);
     core::pause(1);
     choose_cover();
-    driver.execute_script(kChooseCategory, browser::Json::array({catename.toStdString()}));
+    if (!driver.execute_script(kChooseCategory, browser::Json::array({catename.toStdString()})).get<bool>())
+        warn_category_not_found(platform, catename);
     enter_tags(item.keys);
     core::pause(1);
     const QString original = item.original == 2 ? QStringLiteral("//span[contains(text(), \"原创类型\")]")

@@ -21,6 +21,7 @@ struct ItemContext {
 };
 
 const QString kBrowserLost = QStringLiteral("发布中止：浏览器会话已断开，其余视频未发布");
+const QString kBrowserLostReason = QStringLiteral("（浏览器会话已断开）");
 
 // The browser is gone (a remote end dropped it, or it died): no later step can succeed.
 bool session_lost(const std::exception& failure) {
@@ -28,15 +29,26 @@ bool session_lost(const std::exception& failure) {
            dynamic_cast<const browser::ConnectionError*>(&failure);
 }
 
+QString result_line(const QString& name, PublishResult result) {
+    switch (result.kind()) {
+        case PublishResult::Kind::Published:
+            return name + QStringLiteral("发布视频成功：");
+        case PublishResult::Kind::SavedAsDraft:
+            return name + QStringLiteral("发布未成功，已存为草稿：");
+        case PublishResult::Kind::Unconfirmed:
+            break;
+    }
+    return name + QStringLiteral("发布结果未确认，请到后台查看：");
+}
+
 // A failed item is logged and reported; the next one starts on its own publish page. False when the browser
-// is gone, so that no later item is tried.
+// is gone, so that no later item is tried; the item's line then says why.
 bool publish_item(ItemContext& context, const VideoItem& item) {
     const QString& name = context.platform.display_name;
     try {
         print_console(name + QStringLiteral("开始发布视频：") + item.video_title);
         core::job_step(QStringLiteral("发布视频：") + item.video_title);
-        if (context.publisher.publish_video(item))
-            print_console(name + QStringLiteral("发布视频成功：") + item.video_title);
+        print_console(result_line(name, context.publisher.publish_video(item)) + item.video_title);
         return true;
     } catch (const std::exception& failure) {
         // A remote end may report a dropped browser as some other error first; the browser itself tells.
@@ -47,9 +59,16 @@ bool publish_item(ItemContext& context, const VideoItem& item) {
         logger::warning_exception(failure,
                                   QStringLiteral("%1: item \"%2\" failed; %3")
                                       .arg(context.platform.publish_job_name(), item.video_title, evidence));
-        print_console(name + QStringLiteral("发布视频失败：") + item.video_title);
+        print_console(name + QStringLiteral("发布视频失败：") + item.video_title +
+                      (lost ? kBrowserLostReason : QString()));
         return !lost;
     }
+}
+
+// Items that a lost browser kept from being tried still get their failure line each.
+void report_untried(const QString& name, const std::vector<VideoItem>& items, std::size_t first) {
+    for (std::size_t index = first; index < items.size(); ++index)
+        print_console(name + QStringLiteral("发布视频失败：") + items[index].video_title);
 }
 
 }  // namespace
@@ -67,9 +86,9 @@ bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
         publisher.to_home();
         core::pause(3);
         ItemContext context{*driver, platform, account, publisher};
-        for (const VideoItem& item : items) {
-            if (publish_item(context, item)) continue;
-            print_console(platform.display_name + kBrowserLost);
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            if (publish_item(context, items[index])) continue;
+            report_untried(platform.display_name, items, index + 1);
             driver->quit();
             return false;
         }

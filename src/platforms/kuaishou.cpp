@@ -1,6 +1,7 @@
 #include "kuaishou.h"
 
 #include "browser/cookie_file.h"
+#include "category_warning.h"
 #include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
@@ -16,10 +17,11 @@ constexpr double kUploadWait = 300;
 const QString kDescriptionScript =
     QStringLiteral("document.getElementsByClassName(\"published-description\")[0].innerText = arguments[0];");
 // The category arrives as an argument, so quotes or markup in it can neither break the script nor run.
+// Gives whether an entry was clicked.
 const QString kCategoryScript = QStringLiteral(
     "var liElements=document.querySelectorAll('.el-select-dropdown__list li');"
     "for(var i=0;i<liElements.length;i++){var element=liElements[i];"
-    "if(element.innerText.trim()==arguments[0]){element.click();break}}");
+    "if(element.innerText.trim()==arguments[0]){element.click();return true}}return false;");
 
 }  // namespace
 
@@ -63,7 +65,8 @@ bool KuaiShou::publish_video(const VideoItem& item, const QString& catename) {
     // The form has no title field of its own: the title goes into the description.
     driver.execute_script(kDescriptionScript, browser::Json::array({item.video_title.toStdString()}));
     core::pause(1);
-    driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()}));
+    if (!driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()})).get<bool>())
+        warn_category_not_found(platform, catename);
     core::pause(3);
     driver.find_element(browser::By::XPath, QStringLiteral("//button//span[contains(text(),\"发布\")]"))
         .click();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/records.h"
+#include "publish_result.h"
 
 namespace browser {
 class WebDriver;
@@ -16,7 +17,7 @@ struct PlatformInfo;
 // A platform's page driver made on a browser for an account, seen through the two calls a publish job needs.
 struct BoundPublisher {
     std::function<void()> to_home;
-    std::function<bool(const VideoItem&)> publish_video;
+    std::function<PublishResult(const VideoItem&)> publish_video;
 };
 
 // A platform's publisher class seen by the job runner, which knows no page class by name.
@@ -34,7 +35,7 @@ struct PageBinding {
 template <class Page>
 struct PageCalls {
     // Calls publish_video with what this platform takes from the account and the item.
-    std::function<bool(Page&, const AccountRecord&, const VideoItem&)> publish;
+    std::function<PublishResult(Page&, const AccountRecord&, const VideoItem&)> publish;
     // The login job's operation; empty when the platform has no login job.
     std::function<void(Page&, const AccountRecord&)> login = {};
 };

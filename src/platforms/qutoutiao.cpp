@@ -2,6 +2,7 @@
 
 #include "browser/cookie_file.h"
 #include "browser/keys.h"
+#include "category_warning.h"
 #include "core/console.h"
 #include "core/files.h"
 #include "core/hosts.h"
@@ -16,22 +17,29 @@ constexpr double kUploadWait = 300;
 constexpr int kTitleLength = 28;
 
 // In the group under the last heading equal to arguments[0] (the first group when none is), clicks every
-// entry equal to arguments[1].
+// entry equal to arguments[1]; gives whether a heading matched and whether an entry was clicked.
 const QString kCategoryScript = QStringLiteral(
-    "var category=arguments[0];var subCategory=arguments[1];"
+    "var category=arguments[0];var subCategory=arguments[1];var headingFound=false;var clicked=false;"
     "var dtItems=document.querySelectorAll(\".category-items dt\");i=0;iResult=0;"
-    "[].forEach.call(dtItems,function(dtItem){if(dtItem.innerText==category){iResult=i}i+=1});"
+    "[].forEach.call(dtItems,function(dtItem){if(dtItem.innerText==category){iResult=i;headingFound=true}"
+    "i+=1});"
     "var ddItems=document.querySelectorAll(\".category-items\")[iResult].querySelectorAll(\"dd\");"
-    "[].forEach.call(ddItems,function(ddItem){if(ddItem.innerText==subCategory){ddItem.click()}i+=1});");
+    "[].forEach.call(ddItems,function(ddItem){if(ddItem.innerText==subCategory){ddItem.click();clicked=true}"
+    "i+=1});"
+    "return [headingFound, clicked];");
 
+// Gives whether it found a button to click.
 const QString kConfirmScript = QStringLiteral(
     "var elements = document.getElementsByTagName('button');\n"
+    "var clicked = false;\n"
     "for(var i=0;i<elements.length;i++){\n"
     "var element = elements[i];\n"
     "if(element.textContent == \"确认发布\"){\n"
     "element.click();\n"
+    "clicked = true;\n"
     "}\n"
-    "}");
+    "}\n"
+    "return clicked;");
 
 }  // namespace
 
@@ -66,7 +74,8 @@ void QuToutiao::password_login() {
     core::pause(1);
 }
 
-bool QuToutiao::publish_video(const VideoItem& item, const QString& catename, const QString& sub_catename) {
+PublishResult QuToutiao::publish_video(const VideoItem& item, const QString& catename,
+                                       const QString& sub_catename) {
     driver.get(hosts::url(platform.hosts_key, QStringLiteral("/publish-content/video")));
     core::pause(5);
     upload_video(QStringLiteral("//input[@id=\"inp-video-file\"]"), item.video_path);
@@ -75,16 +84,22 @@ bool QuToutiao::publish_video(const VideoItem& item, const QString& catename, co
     core::pause(3);
     fill_texts(item);
     core::pause(3);
-    driver.execute_script(kCategoryScript,
-                          browser::Json::array({catename.toStdString(), sub_catename.toStdString()}));
+    choose_category(catename, sub_catename);
     core::pause(3);
     enter_tags(item.keys);
     core::pause(3);
     driver.execute_script(QStringLiteral("window.scrollTo(0,500)"));
     choose_cover(item.image_path);
-    publish();
+    const bool confirmed = publish();
     core::pause(5);
-    return true;
+    return confirmed ? PublishResult::Kind::Published : PublishResult::Kind::Unconfirmed;
+}
+
+void QuToutiao::choose_category(const QString& catename, const QString& sub_catename) {
+    const browser::Json found = driver.execute_script(
+        kCategoryScript, browser::Json::array({catename.toStdString(), sub_catename.toStdString()}));
+    if (!found.at(0).get<bool>()) warn_category_not_found(platform, catename);
+    if (!found.at(1).get<bool>()) warn_category_not_found(platform, sub_catename);
 }
 
 void QuToutiao::fill_texts(const VideoItem& item) {
@@ -127,19 +142,23 @@ void QuToutiao::choose_cover(const QString& image_path) {
     core::pause(3);
 }
 
-void QuToutiao::publish() {
+bool QuToutiao::publish() {
     driver.find_element(browser::By::XPath, QStringLiteral("//div[@class=\"handle-btns\"]//button[1]"))
         .click();
+    bool confirmed = false;
     // Only some accounts are asked to confirm once more; a missing button is reported and skipped.
     try {
         core::pause(3);
         driver.find_element(browser::By::XPath, QStringLiteral("//div[@class=\"handle-btns\"]//button[3]"))
             .click();
+        confirmed = true;
         core::pause(3);
     } catch (const std::exception& failure) {
         print_bare(QString::fromStdString(failure.what()));
     }
-    optional_step(QStringLiteral("confirm publishing"), [&] { driver.execute_script(kConfirmScript); });
+    optional_step(QStringLiteral("confirm publishing"),
+                  [&] { confirmed = driver.execute_script(kConfirmScript).get<bool>() || confirmed; });
+    return confirmed;
 }
 
 }  // namespace platforms

@@ -5,6 +5,7 @@
 #include "base_driver.h"
 #include "core/records.h"
 #include "platform_info.h"
+#include "publish_result.h"
 
 namespace platforms {
 
@@ -19,8 +20,8 @@ class QuToutiao : public BaseDriver {
     // Submits the user name and password and saves whatever cookies the page then has.
     void password_login();
     // Uploads the video, fills title (first 28 characters), description, category, tags and cover and
-    // publishes; true when every step ran.
-    bool publish_video(const VideoItem& item, const QString& catename, const QString& sub_catename);
+    // publishes. Published when a confirmation step found its button, unconfirmed when neither did.
+    PublishResult publish_video(const VideoItem& item, const QString& catename, const QString& sub_catename);
 
     const PlatformInfo& platform;
     const QString home_url;
@@ -31,7 +32,9 @@ class QuToutiao : public BaseDriver {
     void fill_texts(const VideoItem& item);
     void enter_tags(const QStringList& tags);
     void choose_cover(const QString& image_path);
-    void publish();
+    // True when the page asked for a confirmation and got it.
+    bool publish();
+    void choose_category(const QString& catename, const QString& sub_catename);
 
     // Typed into the login form only; never printed, logged or shown.
     const QString password;

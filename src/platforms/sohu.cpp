@@ -1,6 +1,7 @@
 #include "sohu.h"
 
 #include "browser/cookie_file.h"
+#include "category_warning.h"
 #include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
@@ -13,11 +14,14 @@ const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-wrap\"]");
 constexpr double kLoginWait = 60;
 constexpr double kUploadWait = 120;
 
-// Clicks every entry of the dropdown (0 first, 1 second) whose trimmed text equals arguments[1].
+// Clicks every entry of the dropdown (0 first, 1 second) whose trimmed text equals arguments[1]; gives
+// whether it clicked one.
 const QString kChooseScript = QStringLiteral(
     "var dropdowns=document.querySelectorAll('.plugin-dropdown')[arguments[0]].querySelectorAll('li');"
+    "var clicked=false;"
     "for(var i=0;i<dropdowns.length;i++){var dItem=dropdowns[i];"
-    "if(dItem.innerText.trim()==arguments[1]){dItem.click()}}");
+    "if(dItem.innerText.trim()==arguments[1]){dItem.click();clicked=true}}"
+    "return clicked;");
 
 const QString kPublishScript = QStringLiteral(
     "var elements = document.getElementsByClassName('active');\n"
@@ -97,7 +101,9 @@ void Sohu::choose_cover(const QString& image_path) {
 }
 
 void Sohu::choose_in_dropdown(int dropdown, const QString& text) {
-    driver.execute_script(kChooseScript, browser::Json::array({dropdown, text.toStdString()}));
+    if (!driver.execute_script(kChooseScript, browser::Json::array({dropdown, text.toStdString()}))
+             .get<bool>())
+        warn_category_not_found(platform, text);
 }
 
 }  // namespace platforms

@@ -12,7 +12,8 @@ namespace platforms {
 
 namespace {
 
-const QString kLoginHost = QStringLiteral("weibo_login");
+// The Sina login site, which logs in every Sina service and sends the browser back to Weibo.
+const QString kLoginSite = QStringLiteral("sina_login");
 const QString kLoggedInMarker = QStringLiteral("//div[@class=\"gn_set S_line1\"]");
 constexpr double kUploadWait = 180;
 constexpr int kTitleLength = 28;
@@ -90,7 +91,7 @@ bool Weibo::publish_video(const QString& title, const QString& text, const QStri
 
 QString Weibo::login_url() const {
     const QByteArray back = QUrl::toPercentEncoding(home_url);
-    return hosts::url(kLoginHost, QStringLiteral("/signup/signin.php?entry=blog&r=")) +
+    return hosts::url(kLoginSite, QStringLiteral("/signup/signin.php?entry=blog&r=")) +
            QString::fromLatin1(back);
 }
 

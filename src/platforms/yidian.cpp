@@ -58,8 +58,9 @@ void YiDian::password_login() {
     core::pause(1);
 }
 
-bool YiDian::publish_video(const QString& video_path, const QString& title, const QString& image_path,
-                           const QString& catename, const QStringList& tags) {
+PublishResult YiDian::publish_video(const QString& video_path, const QString& title,
+                                    const QString& image_path, const QString& catename,
+                                    const QStringList& tags) {
     driver.get(hosts::url(platform.hosts_key, QStringLiteral("/#/Writing/videoEditor")));
     core::pause(5);
     upload_video(QStringLiteral("//input[@class=\"upload-input\"]"), video_path);
@@ -78,9 +79,9 @@ bool YiDian::publish_video(const QString& video_path, const QString& title, cons
     choose_cover(image_path);
     enter_tags(tags);
     core::pause(10);
-    publish_or_save_draft();
+    const PublishResult result = publish_or_save_draft();
     core::pause(3);
-    return true;
+    return result;
 }
 
 void YiDian::choose_category(const QString& catename) {
@@ -115,7 +116,7 @@ void YiDian::enter_tags(const QStringList& tags) {
     }
 }
 
-void YiDian::publish_or_save_draft() {
+PublishResult YiDian::publish_or_save_draft() {
     try {
         driver.execute_script(kClickButtonsScript, browser::Json::array({"button", "发布"}));
         core::pause(3);
@@ -123,11 +124,13 @@ void YiDian::publish_or_save_draft() {
         find_element_by_xpath(
             QStringLiteral("//div[@class=\"relative-container\"]//button[contains(text(),\"确定\")]"))
             .click();
+        return PublishResult::Kind::Published;
     } catch (const std::exception& failure) {
         // The platform sometimes refuses to publish at once; the draft keeps the work for the operator.
         logger::debug(QStringLiteral("yidian: publishing failed, saving a draft: ") +
                       QString::fromStdString(failure.what()));
         driver.execute_script(kClickButtonsScript, browser::Json::array({"button", "存草稿"}));
+        return PublishResult::Kind::SavedAsDraft;
     }
 }
 

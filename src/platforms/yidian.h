@@ -6,6 +6,7 @@
 #include "base_driver.h"
 #include "core/records.h"
 #include "platform_info.h"
+#include "publish_result.h"
 
 namespace platforms {
 
@@ -20,9 +21,9 @@ class YiDian : public BaseDriver {
     // Submits the user name and password and saves whatever cookies the page then has.
     void password_login();
     // Uploads the video, fills title (first 28 characters), category, cover and tags and publishes, or saves
-    // a draft when publishing fails; true when every step ran.
-    bool publish_video(const QString& video_path, const QString& title, const QString& image_path,
-                       const QString& catename, const QStringList& tags);
+    // a draft when publishing fails; says which of the two happened.
+    PublishResult publish_video(const QString& video_path, const QString& title, const QString& image_path,
+                                const QString& catename, const QStringList& tags);
 
     const PlatformInfo& platform;
     const QString home_url;
@@ -33,7 +34,7 @@ class YiDian : public BaseDriver {
     void choose_category(const QString& catename);
     void choose_cover(const QString& image_path);
     void enter_tags(const QStringList& tags);
-    void publish_or_save_draft();
+    PublishResult publish_or_save_draft();
 
     // Typed into the login form only; never printed, logged or shown.
     const QString password;

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
 
 #include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
@@ -102,13 +101,9 @@ void AccountGroup::action_delete(qint64 id) {
 }
 
 void AccountGroup::action_detail(qint64 id) {
-    const AccountMap accounts = accounts_.accounts(id);
-    // The map is keyed by tag; ids give the order the store keeps the records in.
     std::vector<std::pair<QString, AccountRecord>> listed;
-    for (const auto& [tag, account] : accounts)
+    for (const auto& [tag, account] : accounts_.accounts(id))
         if (platforms::find_platform(tag)) listed.emplace_back(tag, account);
-    std::sort(listed.begin(), listed.end(),
-              [](const auto& a, const auto& b) { return a.second.id < b.second.id; });
 
     QTableWidget* table = ui_->tableWidget_account;
     table->setRowCount(static_cast<int>(listed.size()));

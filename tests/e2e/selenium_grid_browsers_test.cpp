@@ -13,11 +13,11 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "platforms/platform_catalogue.h"
-#include "support/accounts.h"
-#include "support/browser_processes.h"
 #include "sites/stand_in_site.h"
 #include "sites/toutiao_site.h"
+#include "support/accounts.h"
 #include "support/app_dir.h"
+#include "support/browser_processes.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
 #include "support/qt_print.h"
@@ -228,7 +228,7 @@ TEST_F(GridToutiaoTest, TwoItemsPublishFromOneRemoteBrowserWithTheirFilesByteIde
     EXPECT_TRUE(grid_emptied());
 }
 
-TEST_F(GridToutiaoTest, ABrowserLostOnTheGridStopsTheJobWithOneLine) {
+TEST_F(GridToutiaoTest, ABrowserLostOnTheGridFailsEveryItemLeftSayingWhyOnce) {
     // The first video never finishes uploading, so the job is waiting on the page when its browser goes.
     site.refuse_upload_of("a.mp4");
     const std::vector<VideoItem> items = {item(QStringLiteral("a"), QStringLiteral("上传中断开"), "a"),
@@ -247,9 +247,11 @@ TEST_F(GridToutiaoTest, ABrowserLostOnTheGridStopsTheJobWithOneLine) {
     dropper.join();
 
     EXPECT_FALSE(result);
-    EXPECT_EQ(messages, QStringList({line("开始发布视频：", items[0].video_title),
-                                     line("发布视频失败：", items[0].video_title),
-                                     QStringLiteral("今日头条发布中止：浏览器会话已断开，其余视频未发布")}));
+    EXPECT_EQ(
+        messages,
+        QStringList({line("开始发布视频：", items[0].video_title),
+                     line("发布视频失败：", items[0].video_title + QStringLiteral("（浏览器会话已断开）")),
+                     line("发布视频失败：", items[1].video_title)}));
     EXPECT_EQ(site.uploads().size(), 1u);
     EXPECT_TRUE(site.submissions().empty());
     EXPECT_TRUE(grid_emptied());

@@ -34,6 +34,10 @@ const char* const kLookupPage = R"(<!doctype html><html><head><meta charset="utf
 <script>setTimeout(function () { document.getElementById('late').style.display = 'block'; }, 300);</script>
 </body></html>)";
 
+const char* const kAlertPage = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<p>公告之后的正文</p><script>alert('您有一条新公告');</script>
+</body></html>)";
+
 // Texts with every mix of quotes, to be found through quoted XPath literals.
 const char* const kStepsPage = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
 <i id="plain" title="普通 文本"></i><i id="single" title="it&#39;s"></i><i id="double" title="say &quot;hi&quot;"></i>
@@ -59,6 +63,9 @@ class BaseDriverTest : public ::testing::Test {
         });
         server->server().Get("/steps", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(kStepsPage, "text/html; charset=utf-8");
+        });
+        server->server().Get("/alert", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(kAlertPage, "text/html; charset=utf-8");
         });
         server->server().Get("/nobody", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"(<svg xmlns="http://www.w3.org/2000/svg"></svg>)", "image/svg+xml");
@@ -122,18 +129,22 @@ TEST_F(BaseDriverTest, ElementExistTestsPresenceOnly) {
     EXPECT_FALSE(page->element_exist(QStringLiteral("//[broken")).has_value());
 }
 
-TEST_F(BaseDriverTest, ElementExistLetsEveryFailureButAMissingElementThrough) {
-    driver->execute_script(QStringLiteral("setTimeout(function () { alert('打开的对话框'); }, 0)"));
-    bool alert_reported = false;
-    for (int tries = 0; tries < 50 && !alert_reported; ++tries) {
-        try {
-            page->element_exist(QStringLiteral("//p"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } catch (const browser::UnexpectedAlertError&) {
-            alert_reported = true;
-        }
-    }
-    EXPECT_TRUE(alert_reported);
+TEST_F(BaseDriverTest, ElementExistAnswersNothingOnAnOpenAlertAndThrowsOnlyForAGoneBrowser) {
+    QTemporaryFile log_stream;
+    ASSERT_TRUE(log_stream.open());
+    logger::setup(app->file(QStringLiteral("static/log")), log_stream.handle());
+    // A page that greets with an alert as it loads, as back-office notices do.
+    driver->get(server->base() + QStringLiteral("/alert"));
+    const std::optional<browser::WebElement> during_alert = page->element_exist(QStringLiteral("//p"));
+    // The lookup's answer dismissed the alert: the page can be read again.
+    const std::optional<browser::WebElement> after_alert = page->element_exist(QStringLiteral("//p"));
+    logger::setup(app->file(QStringLiteral("static/log")), STDERR_FILENO);
+
+    EXPECT_FALSE(during_alert.has_value());
+    EXPECT_TRUE(after_alert.has_value());
+    const QString logged = QString::fromUtf8(test_support::read_bytes(log_stream.fileName()));
+    EXPECT_TRUE(logged.contains(QStringLiteral(" - DEBUG - no element for //p: unexpected alert open")))
+        << logged.toStdString();
 
     // A browser that has gone away is an error, not a missing element.
     std::unique_ptr<browser::WebDriver> gone = browser::get_webdriver_instance();

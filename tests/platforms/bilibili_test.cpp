@@ -7,8 +7,8 @@
 #include "browser/webdriver_error.h"
 #include "core/os.h"
 #include "sites/bilibili_site.h"
-#include "support/qt_print.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -16,11 +16,6 @@ using browser::Json;
 
 class BilibiliTest : public test_support::PublisherTest<sites::BilibiliSite, platforms::Bilibili> {
   protected:
-    void SetUp() override {
-        PublisherTest::SetUp();
-        app.write_hosts(site.base(), {{QStringLiteral("bilibili_login"), site.login_base()}});
-    }
-
     // The category and tags are what the job passes; the page takes them from its template instead.
     bool publish(platforms::Bilibili& bilibili, const VideoItem& video) {
         return bilibili.publish_video(video.video_path, video.video_title, video.image_path,
@@ -84,7 +79,7 @@ TEST_F(BilibiliTest, MissingCoverDialogAndGuideAreSkippedButAnEmptyTemplateListF
     EXPECT_EQ(site.submissions().size(), 1u);
 }
 
-TEST_F(BilibiliTest, MissingCookiesTakeTheManualLoginOnTheLoginSiteAndTrustItSevenDays) {
+TEST_F(BilibiliTest, MissingCookiesTakeTheManualLoginOnTheBackOfficesUploadPageAndTrustItSevenDays) {
     // Long enough for the stand-in's login to answer within the scaled 30 s wait.
     core::set_pause_scale_for_tests(0.05);
     const std::vector<VideoItem> items = {item(QStringLiteral("a"), QStringLiteral("登录后发布"))};
@@ -97,8 +92,7 @@ TEST_F(BilibiliTest, MissingCookiesTakeTheManualLoginOnTheLoginSiteAndTrustItSev
                                   QStringLiteral("哔哩哔哩开始发布视频：登录后发布"),
                                   QStringLiteral("哔哩哔哩发布视频成功：登录后发布")}));
     EXPECT_EQ(site.login_count(), 1);
-    const Json saved =
-        Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+    const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 7);

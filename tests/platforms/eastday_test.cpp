@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sites/eastday_site.h"
-#include "support/qt_print.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_F(EastdayTest, EmptyDescriptionIsSkippedAndTheCategoryMustMatchExactlyAsTex
     const Case cases[] = {
         // The page's own text stays: the field was not touched.
         {QString(), QStringLiteral(" 体育 "), "页面自带的简介", {" 体育 "}},
-        // No trimming on either side.
+        // No trimming on either side; a text that matches nothing is told to the operator.
         {QStringLiteral("有简介"), QStringLiteral("体育"), "有简介", {}},
         {QStringLiteral("有简介"), QStringLiteral("\"||(window.injected=true)||\""), "有简介", {}},
     };
@@ -54,8 +54,14 @@ TEST_F(EastdayTest, EmptyDescriptionIsSkippedAndTheCategoryMustMatchExactlyAsTex
     size_t count = 0;
     for (const Case& c : cases) {
         const VideoItem video = item(QStringLiteral("e"), QStringLiteral("东方号视频"), c.description);
-        EXPECT_TRUE(eastday->publish_video(video.video_path, video.video_title, video.video_desc,
-                                           video.image_path, c.catename, video.keys));
+        const QStringList lines = console([&] {
+            EXPECT_TRUE(eastday->publish_video(video.video_path, video.video_title, video.video_desc,
+                                               video.image_path, c.catename, video.keys));
+        });
+        EXPECT_EQ(lines, c.categories.empty()
+                             ? QStringList({QStringLiteral("东方号：未找到分类“") + c.catename +
+                                            QStringLiteral("”，按页面默认分类发布")})
+                             : QStringList());
         const nlohmann::json submitted = site.submission(++count);
         EXPECT_EQ(submitted["description"], c.description_sent) << c.catename.toStdString();
         EXPECT_EQ(submitted["categories"], c.categories) << c.catename.toStdString();

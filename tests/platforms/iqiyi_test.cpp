@@ -53,18 +53,21 @@ TEST_F(IqiyiTest, PublishesEveryFieldWithTheCategoryChosenThroughTheCdnJquery) {
     save_login_cookies();
     const VideoItem own = tagged_item(QStringLiteral("a"), QStringLiteral("原创 \"视频\""), 2);
     const VideoItem reprint = tagged_item(QStringLiteral("b"), QStringLiteral("转载视频"), 0);
+    const VideoItem uncategorised = tagged_item(QStringLiteral("c"), QStringLiteral("分类不存在"), 0);
     auto iqiyi = page();
     const QStringList lines = console([&] {
         EXPECT_TRUE(iqiyi->to_home());
         EXPECT_TRUE(iqiyi->publish_video(own, QStringLiteral("生活"), QStringLiteral("子分类")));
         EXPECT_TRUE(iqiyi->publish_video(reprint, QString::fromStdString(kHostileCategory),
                                          QStringLiteral("子分类")));
+        EXPECT_TRUE(iqiyi->publish_video(uncategorised, QStringLiteral("不存在的分类"), QString()));
     });
 
-    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    // Only the unknown category is told; its item still goes out, under the page's default.
+    EXPECT_EQ(lines, QStringList({QStringLiteral("爱奇艺号：未找到分类“不存在的分类”，按页面默认分类发布")}));
     EXPECT_EQ(site.login_count(), 0);
-    EXPECT_EQ(cdn.requests(), 2);
-    ASSERT_TRUE(site.wait_for_submissions(2));
+    EXPECT_EQ(cdn.requests(), 3);
+    ASSERT_TRUE(site.wait_for_submissions(3));
     const std::vector<nlohmann::json> submitted = site.submissions();
     // The question was dismissed; the title the page filled in from the file name was cleared; the second of
     // three frames became the cover; each tag was ended by one Enter.
@@ -80,9 +83,10 @@ TEST_F(IqiyiTest, PublishesEveryFieldWithTheCategoryChosenThroughTheCdnJquery) {
     EXPECT_EQ(submitted[1]["category"], kHostileCategory);
     EXPECT_EQ(submitted[1]["type"], "转载类型");
     EXPECT_EQ(submitted[1]["tags"], Json({"b一", "b二", "b三"}));
+    EXPECT_EQ(submitted[2]["category"], nullptr);
     EXPECT_EQ(browser().execute_script(QStringLiteral("return window.injected === undefined")), true);
     const std::vector<sites::Upload> uploads = site.uploads();
-    ASSERT_EQ(uploads.size(), 2u);
+    ASSERT_EQ(uploads.size(), 3u);
     EXPECT_EQ(uploads[0].bytes, test_support::read_bytes(own.video_path).toStdString());
     EXPECT_EQ(uploads[1].bytes, test_support::read_bytes(reprint.video_path).toStdString());
 }

@@ -1,8 +1,12 @@
 #include "platforms/job_runner.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,6 +18,7 @@
 #include "core/pause.h"
 #include "core/running_job.h"
 #include "platforms/base_driver.h"
+#include "platforms/failure_evidence.h"
 #include "platforms/platform_info.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
@@ -44,8 +49,20 @@ void see_jobs() {
 
 const QString kHome = QStringLiteral("data:text/html,home");
 
+// Kills the browsers under this process's chromedrivers, as when Chrome crashes; chromedriver lives on.
+void kill_browsers() {
+    for (const test_support::DriverProcess& chromedriver : test_support::chromedriver_processes())
+        for (const int pid : test_support::descendants_of(chromedriver.pid)) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            // The browser itself; its helpers (renderers, GPU, crash handler) name their --type.
+            if (command.open(QIODevice::ReadOnly) && !command.readAll().contains("--type="))
+                ::kill(pid, SIGKILL);
+        }
+}
+
 // A page class that drives the real browser only as far as the job needs it. Items answer by their title:
-// "失败…" throws on a page that shows why, "未完成…" gives false, anything else true.
+// "失败…" throws on a page that shows why, "断开…" loses the browser, "未完成…" gives false, "草稿…" is
+// saved as a draft, anything else is published.
 class FakePage : public platforms::BaseDriver {
   public:
     FakePage(const PlatformInfo&, browser::WebDriver& driver, const AccountRecord& account)
@@ -63,13 +80,19 @@ class FakePage : public platforms::BaseDriver {
         driver.get(kHome);
         if (script.login_fails) throw core::Error("the operator did not log in");
     }
-    bool publish_video(const VideoItem& item) {
+    platforms::PublishResult publish_video(const VideoItem& item) {
         script.calls << QStringLiteral("publish ") + item.video_title;
         see_jobs();
         if (item.video_title.startsWith(QStringLiteral("失败"))) {
             driver.get(QStringLiteral("data:text/html;charset=utf-8,<p>上传失败</p>"));
             throw core::Error("the upload was refused");
         }
+        if (item.video_title.startsWith(QStringLiteral("断开"))) {
+            kill_browsers();
+            driver.get(kHome);
+        }
+        if (item.video_title.startsWith(QStringLiteral("草稿")))
+            return platforms::PublishResult::Kind::SavedAsDraft;
         return !item.video_title.startsWith(QStringLiteral("未完成"));
     }
 };
@@ -93,6 +116,11 @@ const PlatformInfo& fake_platform() {
 
 QString line(const char* what, const QString& title) {
     return QStringLiteral("测试平台") + QString::fromUtf8(what) + title;
+}
+
+int mode_of(const QString& path) {
+    struct stat info {};
+    return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
 }
 
 VideoItem titled(const QString& title) {
@@ -126,23 +154,29 @@ TEST_F(JobRunnerTest, PublishJobReportsEveryItemKeepsGoingAfterAFailureAndQuitsI
     result = platforms::run_publish_job(
         fake_platform(), account,
         {titled(QStringLiteral("第一条")), titled(QStringLiteral("失败的一条")),
-         titled(QStringLiteral("未完成的一条")), titled(QStringLiteral("最后一条"))});
+         titled(QStringLiteral("未完成的一条")), titled(QStringLiteral("草稿的一条")),
+         titled(QStringLiteral("最后一条"))});
 
     EXPECT_TRUE(result);
-    EXPECT_EQ(output.messages(), QStringList({line("开始发布视频：", QStringLiteral("第一条")),
-                                              line("发布视频成功：", QStringLiteral("第一条")),
-                                              line("开始发布视频：", QStringLiteral("失败的一条")),
-                                              line("发布视频失败：", QStringLiteral("失败的一条")),
-                                              line("开始发布视频：", QStringLiteral("未完成的一条")),
-                                              line("开始发布视频：", QStringLiteral("最后一条")),
-                                              line("发布视频成功：", QStringLiteral("最后一条"))}));
+    // Every item has its result line, and only a published item is called a success.
+    EXPECT_EQ(output.messages(),
+              QStringList({line("开始发布视频：", QStringLiteral("第一条")),
+                           line("发布视频成功：", QStringLiteral("第一条")),
+                           line("开始发布视频：", QStringLiteral("失败的一条")),
+                           line("发布视频失败：", QStringLiteral("失败的一条")),
+                           line("开始发布视频：", QStringLiteral("未完成的一条")),
+                           line("发布结果未确认，请到后台查看：", QStringLiteral("未完成的一条")),
+                           line("开始发布视频：", QStringLiteral("草稿的一条")),
+                           line("发布未成功，已存为草稿：", QStringLiteral("草稿的一条")),
+                           line("开始发布视频：", QStringLiteral("最后一条")),
+                           line("发布视频成功：", QStringLiteral("最后一条"))}));
     EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home", "publish 第一条", "publish 失败的一条",
-                                         "publish 未完成的一条", "publish 最后一条"}));
+                                         "publish 未完成的一条", "publish 草稿的一条", "publish 最后一条"}));
     EXPECT_EQ(test_support::chromedriver_children(), 0);
-    EXPECT_EQ(
-        script.seen_jobs,
-        QStringList({"测试平台：进入后台", "测试平台：发布视频：第一条", "测试平台：发布视频：失败的一条",
-                     "测试平台：发布视频：未完成的一条", "测试平台：发布视频：最后一条"}));
+    EXPECT_EQ(script.seen_jobs,
+              QStringList({"测试平台：进入后台", "测试平台：发布视频：第一条",
+                           "测试平台：发布视频：失败的一条", "测试平台：发布视频：未完成的一条",
+                           "测试平台：发布视频：草稿的一条", "测试平台：发布视频：最后一条"}));
     EXPECT_TRUE(core::running_jobs().empty()) << "the job leaves the status line when it ends";
 
     // The failure is logged with its stack and what the page showed at that moment.
@@ -159,6 +193,78 @@ TEST_F(JobRunnerTest, PublishJobReportsEveryItemKeepsGoingAfterAFailureAndQuitsI
     EXPECT_TRUE(test_support::read_bytes(named.captured(1)).startsWith("\x89PNG"));
     EXPECT_TRUE(
         QString::fromUtf8(test_support::read_bytes(named.captured(2))).contains(QStringLiteral("上传失败")));
+}
+
+TEST_F(JobRunnerTest, ABrowserLostMidRunGivesEveryItemLeftItsFailureLineAndTheReasonOnce) {
+    const std::vector<VideoItem> items = {
+        titled(QStringLiteral("第一条")), titled(QStringLiteral("断开的一条")),
+        titled(QStringLiteral("第三条")), titled(QStringLiteral("第四条")), titled(QStringLiteral("第五条"))};
+    bool result = true;
+    QStringList lines;
+    {
+        test_support::CapturedOutput output;
+        result = platforms::run_publish_job(fake_platform(), account, items);
+        lines = output.messages();
+    }
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(lines, QStringList({line("开始发布视频：", QStringLiteral("第一条")),
+                                  line("发布视频成功：", QStringLiteral("第一条")),
+                                  line("开始发布视频：", QStringLiteral("断开的一条")),
+                                  line("发布视频失败：", QStringLiteral("断开的一条（浏览器会话已断开）")),
+                                  line("发布视频失败：", QStringLiteral("第三条")),
+                                  line("发布视频失败：", QStringLiteral("第四条")),
+                                  line("发布视频失败：", QStringLiteral("第五条"))}));
+    // Nothing is tried on a browser that is gone.
+    EXPECT_EQ(script.calls,
+              QStringList({"page for 测试号", "to_home", "publish 第一条", "publish 断开的一条"}));
+    EXPECT_EQ(test_support::chromedriver_children(), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("item \"断开的一条\" failed; the browser is gone")))
+        << log().toStdString();
+}
+
+TEST_F(JobRunnerTest, FailureEvidenceIsKeptTenDaysWithinItsCapAndOwnerOnly) {
+    const QString folder = app.file(QStringLiteral("static/log/failures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Named oldest first; each is 1000 bytes and as old as its days.
+    const std::pair<const char*, int> files[] = {{"eleven_days.png", 11},
+                                                 {"nine_days.png", 9},
+                                                 {"two_days.html", 2},
+                                                 {"one_day.png", 1},
+                                                 {"today.html", 0}};
+    for (const auto& [name, days] : files) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+        // Written out first, or closing the file would stamp it with the present time.
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days).addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+    }
+    const auto left = [&] { return QDir(folder).entryList(QDir::Files, QDir::Time | QDir::Reversed); };
+
+    // Room for three: the one past ten days goes for its age, the oldest of the rest for room.
+    platforms::prune_failure_evidence(10, 3000);
+    EXPECT_EQ(left(), QStringList({"two_days.html", "one_day.png", "today.html"}));
+
+    // A failing item prunes (with the delivered limits) before it adds its own two files, owner only.
+    QFile old_file(folder + QStringLiteral("/two_days.html"));
+    ASSERT_TRUE(old_file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old_file.setFileTime(QDateTime::currentDateTime().addDays(-10).addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+    old_file.close();
+    {
+        test_support::CapturedOutput output;
+        ASSERT_TRUE(platforms::run_publish_job(fake_platform(), account, {titled(QStringLiteral("失败"))}));
+    }
+    const QStringList now = left();
+    ASSERT_EQ(now.size(), 4) << now.join(' ').toStdString();
+    EXPECT_EQ(now.mid(0, 2), QStringList({"one_day.png", "today.html"}));
+    EXPECT_EQ(mode_of(folder), 0700);
+    for (const QString& name : now.mid(2)) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("fake_%1_").arg(account.id))) << name.toStdString();
+        EXPECT_EQ(mode_of(folder + QLatin1Char('/') + name), 0600) << name.toStdString();
+    }
 }
 
 TEST_F(JobRunnerTest, PublishJobWithoutAHomePageTriesNoItemAndQuitsItsBrowser) {

@@ -7,8 +7,8 @@
 #include "browser/webdriver_error.h"
 #include "core/os.h"
 #include "sites/kuaishou_site.h"
-#include "support/qt_print.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -37,7 +37,12 @@ TEST_F(KuaiShouTest, TitleGoesIntoTheDescriptionAndTheCategoryMatchesItsTrimmedE
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category.toStdString());
         const QString video = QString::number(++stem);
-        EXPECT_TRUE(kuaishou->publish_video(item(video, title), c.category));
+        const QStringList lines =
+            console([&] { EXPECT_TRUE(kuaishou->publish_video(item(video, title), c.category)); });
+        // An unknown category still publishes, under the page's default, and the operator is told.
+        EXPECT_EQ(lines, c.clicked.is_null() ? QStringList({QStringLiteral("快手：未找到分类“") + c.category +
+                                                            QStringLiteral("”，按页面默认分类发布")})
+                                             : QStringList());
         ASSERT_TRUE(site.wait_for_submissions(stem));
         EXPECT_EQ(site.submissions().back(), Json({{"description", title.toStdString()},
                                                    {"video", video.toStdString() + ".mp4"},
@@ -80,8 +85,7 @@ TEST_F(KuaiShouTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItTh
                            QStringLiteral("快手开始发布视频：登录后发布"),
                            QStringLiteral("快手发布视频成功：登录后发布")}));
     EXPECT_EQ(site.login_count(), 1);
-    const Json saved =
-        Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+    const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 30);

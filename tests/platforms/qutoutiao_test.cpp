@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/qt_print.h"
 #include "sites/qutoutiao_site.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -20,8 +20,9 @@ TEST_F(QutoutiaoTest, PublishesWithSavedCookiesReplacingThePageTitleWithTheFirst
     auto qutoutiao = page();
     const QStringList lines = console([&] {
         qutoutiao->to_home();
-        EXPECT_TRUE(qutoutiao->publish_video(item(QStringLiteral("q"), title, QStringLiteral("趣头条简介")),
-                                             QStringLiteral("体育"), QStringLiteral("明星")));
+        EXPECT_EQ(qutoutiao->publish_video(item(QStringLiteral("q"), title, QStringLiteral("趣头条简介")),
+                                           QStringLiteral("体育"), QStringLiteral("明星")),
+                  platforms::PublishResult::Kind::Published);
     });
 
     EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
@@ -32,6 +33,12 @@ TEST_F(QutoutiaoTest, PublishesWithSavedCookiesReplacingThePageTitleWithTheFirst
         "cover_tab": "本地上传", "cropped": true, "third": true, "video": "q.mp4", "cover": "q.jpg"})"));
 }
 
+const QString kHostileEntry = QStringLiteral("\"||(window.injected=true)||\"");
+
+QString not_found(const QString& category) {
+    return QStringLiteral("趣头条：未找到分类“") + category + QStringLiteral("”，按页面默认分类发布");
+}
+
 TEST_F(QutoutiaoTest, CategoryGroupAndOptionalStepsOfTheForm) {
     struct Case {
         QString catename;
@@ -39,12 +46,12 @@ TEST_F(QutoutiaoTest, CategoryGroupAndOptionalStepsOfTheForm) {
         bool description_box;
         bool third_button;
         std::vector<std::string> entries;
-        QStringList bare_lines;
+        QStringList line_starts;
     };
     const Case cases[] = {
-        // No heading matches: the entry is looked for in the first group only.
-        {QStringLiteral("不存在"), QStringLiteral("明星"), true, true, {"娱乐/明星"}, {}},
-        {QStringLiteral("体育"), QStringLiteral("\"||(window.injected=true)||\""), true, true, {}, {}},
+        // No heading matches: the entry is looked for in the first group only, and the operator is told.
+        {QStringLiteral("不存在"), QStringLiteral("明星"), true, true, {"娱乐/明星"}, {not_found("不存在")}},
+        {QStringLiteral("体育"), kHostileEntry, true, true, {}, {not_found(kHostileEntry)}},
         // Without description box and third button the post still goes out; the missing button is reported.
         {QStringLiteral("娱乐"),
          QStringLiteral("综艺"),
@@ -61,15 +68,33 @@ TEST_F(QutoutiaoTest, CategoryGroupAndOptionalStepsOfTheForm) {
     for (const Case& c : cases) {
         site.set_description_box(c.description_box);
         site.set_third_handle_button(c.third_button);
-        const QStringList lines =
-            console([&] { EXPECT_TRUE(qutoutiao->publish_video(video, c.catename, c.sub_catename)); });
+        const QStringList lines = console([&] {
+            EXPECT_EQ(qutoutiao->publish_video(video, c.catename, c.sub_catename),
+                      platforms::PublishResult::Kind::Published);
+        });
         const nlohmann::json submitted = site.submission(++count);
         EXPECT_EQ(submitted["entries"], c.entries) << c.catename.toStdString();
         EXPECT_EQ(submitted["third"], c.third_button);
         EXPECT_EQ(browser().execute_script(QStringLiteral("return !!window.injected;")), false);
-        ASSERT_EQ(lines.size(), c.bare_lines.size()) << lines.join('\n').toStdString();
-        for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].startsWith(c.bare_lines[i]));
+        ASSERT_EQ(lines.size(), c.line_starts.size()) << lines.join('\n').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].startsWith(c.line_starts[i]));
     }
+}
+
+TEST_F(QutoutiaoTest, WithoutEitherConfirmationThePublishIsUnconfirmed) {
+    site.set_third_handle_button(false);
+    site.set_confirm_button(false);
+    save_login_cookies();
+    auto qutoutiao = page();
+    qutoutiao->to_home();
+    const QStringList lines = console([&] {
+        EXPECT_EQ(qutoutiao->publish_video(item(QStringLiteral("q"), QStringLiteral("未确认")),
+                                           QStringLiteral("娱乐"), QStringLiteral("综艺")),
+                  platforms::PublishResult::Kind::Unconfirmed);
+    });
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("no such element")));
+    EXPECT_TRUE(site.submissions().empty());
 }
 
 TEST_F(QutoutiaoTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {

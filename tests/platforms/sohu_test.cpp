@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/qt_print.h"
 #include "sites/sohu_site.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -41,13 +41,14 @@ TEST_F(SohuTest, CategoryTextsMatchExactlyAsTextAndAnEmptySubCategoryIsSkipped) 
         QString sub_catename;
         std::vector<std::string> categories;
         std::vector<std::string> sub_categories;
+        QStringList not_found;  // the texts the operator is told were not on the form
     };
     const QString breakout = QStringLiteral("'||(window.injected=true)||'");
     const Case cases[] = {
         // The empty sub-category entry is not clicked: the step did not run.
-        {QStringLiteral("他说\"好\"和'行'"), QString(), {"他说\"好\"和'行'"}, {}},
-        {breakout, breakout, {}, {}},
-        {QStringLiteral("科"), QStringLiteral("足球"), {}, {"足球"}},
+        {QStringLiteral("他说\"好\"和'行'"), QString(), {"他说\"好\"和'行'"}, {}, {}},
+        {breakout, breakout, {}, {}, {breakout, breakout}},
+        {QStringLiteral("科"), QStringLiteral("足球"), {}, {"足球"}, {QStringLiteral("科")}},
     };
     save_login_cookies();
     auto sohu = page();
@@ -55,8 +56,14 @@ TEST_F(SohuTest, CategoryTextsMatchExactlyAsTextAndAnEmptySubCategoryIsSkipped) 
     const VideoItem video = item(QStringLiteral("v"), QStringLiteral("分类"));
     size_t count = 0;
     for (const Case& c : cases) {
-        EXPECT_TRUE(sohu->publish_video(video.video_path, video.video_title, video.video_desc,
-                                        video.image_path, c.catename, c.sub_catename, video.keys));
+        const QStringList lines = console([&] {
+            EXPECT_TRUE(sohu->publish_video(video.video_path, video.video_title, video.video_desc,
+                                            video.image_path, c.catename, c.sub_catename, video.keys));
+        });
+        QStringList told;
+        for (const QString& text : c.not_found)
+            told << QStringLiteral("搜狐号：未找到分类“") + text + QStringLiteral("”，按页面默认分类发布");
+        EXPECT_EQ(lines, told);
         const nlohmann::json submitted = site.submission(++count);
         EXPECT_EQ(submitted["categories"], c.categories) << c.catename.toStdString();
         EXPECT_EQ(submitted["sub_categories"], c.sub_categories) << c.sub_catename.toStdString();

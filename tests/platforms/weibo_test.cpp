@@ -8,9 +8,10 @@
 
 #include "browser/webdriver_error.h"
 #include "platforms/failure_evidence.h"
-#include "support/qt_print.h"
+#include "sites/sina_login_site.h"
 #include "sites/weibo_site.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -23,7 +24,10 @@ class WeiboTest : public test_support::PublisherTest<sites::WeiboSite, platforms
   protected:
     void SetUp() override {
         PublisherTest::SetUp();
-        site.set_credentials(kUser.toStdString(), kPassword.toStdString());
+        // The login is on the Sina login site, a host of its own; Weibo itself has no login form.
+        sina.start();
+        app.write_hosts(site.base(), {{QStringLiteral("sina_login"), sina.base()}});
+        sina.set_credentials(kUser.toStdString(), kPassword.toStdString());
         account.username = kUser;
         account.password = kPassword;
         // The whole log, every level, where the test can read it.
@@ -51,6 +55,7 @@ class WeiboTest : public test_support::PublisherTest<sites::WeiboSite, platforms
         return found;
     }
 
+    sites::SinaLoginSite sina;
     QTemporaryFile log_stream;
 };
 
@@ -67,7 +72,7 @@ TEST_F(WeiboTest, SavedCookiesPostTheWholeTextUnderATitleCutTo28CharactersWithou
     });
 
     EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
-    EXPECT_TRUE(site.posted_usernames().empty());
+    EXPECT_TRUE(sina.posted_usernames().empty());
     const nlohmann::json posted = site.submission();
     EXPECT_EQ(QString::fromStdString(posted["text"]), title);
     EXPECT_EQ(QString::fromStdString(posted["title"]),
@@ -76,7 +81,7 @@ TEST_F(WeiboTest, SavedCookiesPostTheWholeTextUnderATitleCutTo28CharactersWithou
     EXPECT_EQ(posted["notice_closed"], true);
 }
 
-TEST_F(WeiboTest, PasswordLoginReturnsToWeiboSavesTheCookiesAndTrustsThemForOneDay) {
+TEST_F(WeiboTest, PasswordLoginOnTheSinaSiteReturnsToWeiboSavesTheCookiesAndTrustsThemForOneDay) {
     // The 30 s wait, scaled, must leave the stand-in time to answer the login.
     core::set_pause_scale_for_tests(0.05);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
@@ -84,9 +89,9 @@ TEST_F(WeiboTest, PasswordLoginReturnsToWeiboSavesTheCookiesAndTrustsThemForOneD
     const QStringList lines = console([&] { EXPECT_TRUE(weibo->to_home()); });
 
     EXPECT_EQ(lines, QStringList({kCheckPrompt, kLoggedIn}));
-    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
-    EXPECT_EQ(site.login_count(), 1);
-    EXPECT_EQ(QString::fromStdString(site.login_return_address()), site.base());
+    EXPECT_EQ(sina.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(sina.login_count(), 1);
+    EXPECT_EQ(QString::fromStdString(sina.login_return_address()), site.base());
     const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
     ASSERT_TRUE(saved && saved->size() == 1);
     EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
@@ -107,8 +112,8 @@ TEST_F(WeiboTest, StaleCookiesAndAWrongPasswordEndTheJobBeforeItsFirstItemWithNo
 
     EXPECT_FALSE(result);
     EXPECT_EQ(lines, QStringList({kCheckPrompt}));
-    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
-    EXPECT_EQ(site.login_count(), 0);
+    EXPECT_EQ(sina.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(sina.login_count(), 0);
     EXPECT_EQ(test_support::read_bytes(cookie_path()), stale);
     EXPECT_EQ(stored_expiry(), expiry);
     EXPECT_TRUE(site.uploads().empty());
@@ -118,7 +123,7 @@ TEST_F(WeiboTest, StaleCookiesAndAWrongPasswordEndTheJobBeforeItsFirstItemWithNo
 
 // The login page keeps typed values in its source, as page frameworks do; a snapshot taken there must not.
 TEST_F(WeiboTest, ASnapshotOfTheLoginPageMasksThePassword) {
-    site.set_security_check(true);
+    sina.set_security_check(true);
     auto weibo = page();
     const QStringList lines = console([&] { EXPECT_THROW(weibo->password_login(), browser::TimeoutError); });
     ASSERT_TRUE(browser().page_source().contains(kPassword)) << "the stand-in no longer shows the fault";

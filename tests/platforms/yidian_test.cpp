@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/qt_print.h"
 #include "sites/yidian_site.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -20,8 +20,9 @@ TEST_F(YidianTest, PublishesWithSavedCookiesChoosingTheFirstCategoryThatContains
     auto yidian = page();
     const QStringList lines = console([&] {
         yidian->to_home();
-        EXPECT_TRUE(yidian->publish_video(video.video_path, video.video_title, video.image_path,
-                                          QStringLiteral("体育"), video.keys));
+        EXPECT_EQ(yidian->publish_video(video.video_path, video.video_title, video.image_path,
+                                        QStringLiteral("体育"), video.keys),
+                  platforms::PublishResult::Kind::Published);
     });
 
     EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
@@ -33,16 +34,16 @@ TEST_F(YidianTest, PublishesWithSavedCookiesChoosingTheFirstCategoryThatContains
         "video": "y.mp4", "cover": "y.jpg"})"));
 }
 
-// The job prints its success line whenever publish_video gives true.
-TEST_F(YidianTest, APublishWithoutItsLastConfirmationIsSavedAsADraftAndStillCountsAsDone) {
+TEST_F(YidianTest, APublishWithoutItsLastConfirmationIsSavedAsADraftAndTheJobSaysSo) {
     site.set_final_confirmation(false);
     save_login_cookies();
+    account.catename = QStringLiteral("科技");
     const VideoItem video = item(QStringLiteral("y"), QStringLiteral("存为草稿"));
-    auto yidian = page();
-    yidian->to_home();
+    const auto [result, lines] = run_publish_job({video});
 
-    EXPECT_TRUE(yidian->publish_video(video.video_path, video.video_title, video.image_path,
-                                      QStringLiteral("科技"), video.keys));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(lines, QStringList({QStringLiteral("一点号开始发布视频：存为草稿"),
+                                  QStringLiteral("一点号发布未成功，已存为草稿：存为草稿")}));
     ASSERT_TRUE(site.wait_for_submissions(1));
     ASSERT_EQ(site.submissions().size(), 1u);
     EXPECT_EQ(site.submissions()[0]["action"], "draft");

@@ -83,18 +83,16 @@ void replace(std::string& text, const std::string& mark, const std::string& by) 
 }  // namespace
 
 BilibiliSite::BilibiliSite() {
-    // Logged out, the home page sends the browser to the login site, so opening home again is a real visit.
+    // Logged out, the home page sends the browser away, so opening home again is a real visit.
     require_login("/v2", "/passport/login");
     page("/v2", [](const httplib::Request&) { return std::string(kHead) + kMarker + "</body></html>"; });
     page("/passport/login",
          [](const httplib::Request&) { return std::string(kHead) + "<div>扫码登录</div></body></html>"; });
     page("/video/upload.html", [this](const httplib::Request& request) { return upload_form(request); });
-    page("/passport/video/upload.html",
-         [](const httplib::Request&) { return std::string(kHead) + kLoginPage; });
 }
 
 std::string BilibiliSite::upload_form(const httplib::Request& request) const {
-    if (!logged_in(request)) return std::string(kHead) + "<div>请先登录</div></body></html>";
+    if (!logged_in(request)) return std::string(kHead) + kLoginPage;
     std::string templates;
     for (int index = 1; index <= templates_; ++index)
         templates +=

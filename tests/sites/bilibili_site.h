@@ -6,18 +6,16 @@
 
 namespace sites {
 
-// The Bilibili member back-office and, under login_base(), its login site. The upload form has a feature
-// guide overlay that covers the page until removed, an optional cover dialog and an upload template list;
-// applying a template sets the form's category and tags and empties the title. A submission records the
-// title, the uploaded video and cover, the template applied, its category and whether the guide was gone.
+// The Bilibili member back-office. Logged out, its upload page is the login form and its home page sends the
+// browser to a passport page where no login can be made. The upload form has a feature guide overlay that
+// covers the page until removed, an optional cover dialog and an upload template list; applying a template
+// sets the form's category and tags and empties the title. A submission records the title, the uploaded
+// video and cover, the template applied, its category and whether the guide was gone.
 class BilibiliSite : public StandInSite {
   public:
     static constexpr const char* kTag = "bilibili";
 
     BilibiliSite();
-
-    // Where the login site's pages are served: the program's login base address.
-    QString login_base() const { return base() + QStringLiteral("/passport"); }
 
     void set_feature_guide(bool shown) { feature_guide_ = shown; }
     void set_cover_dialog(bool shown) { cover_dialog_ = shown; }

@@ -32,7 +32,7 @@ const char* const kVideoForm = R"(
 <div class="el-dialog__wrapper dialog-img-cropper" id="cropper" style="display:none"><div class="el-dialog">
   <div class="el-dialog__footer"><button>取消</button><button id="crop-ok">确定</button></div></div></div>
 <div class="handle-btns"><button id="publish">发布</button><button>预览</button>%THIRD%</div>
-<div id="confirm" style="display:none"><button id="confirm-ok">确认发布</button></div>
+<div id="confirm" style="display:none">%CONFIRM%</div>
 <script>
 var page = {video: '', cover: '', entries: [], tags: [], cover_tab: '', cropped: false, third: false};
 $('#inp-video-file').on('change', function () {
@@ -90,6 +90,7 @@ std::string QutoutiaoSite::video_form(const httplib::Request& request) const {
                 ? R"(<div class="description-wrapper"><textarea id="desc">页面自带的简介</textarea></div>)"
                 : "");
     replace(form, "%THIRD%", third_handle_button_ ? R"(<button id="third">确定</button>)" : "");
+    replace(form, "%CONFIRM%", confirm_button_ ? R"(<button id="confirm-ok">确认发布</button>)" : "");
     return html(form);
 }
 

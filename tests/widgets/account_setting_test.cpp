@@ -56,12 +56,11 @@ constexpr const char* cascading_catalogue =
     R"({"财经": ["股票", "理财"], "体育": ["足球", "篮球"], "搞笑": null, "其他": []})";
 constexpr const char* flat_catalogue = R"({"资讯": [], "娱乐": []})";
 
-// Every platform published to, in tag order as the store lists them: one record each per save.
+// Every platform published to, in display order, which is the order a first save stores their records in.
 QStringList publish_targets() {
     QStringList tags;
     for (const platforms::PlatformInfo& platform : platforms::platform_catalogue())
         if (platform.is_publish_target()) tags << platform.tag;
-    tags.sort();
     return tags;
 }
 

@@ -204,6 +204,31 @@ TEST_F(PublishDialogTest, ConfirmQueuesEachTickedPlatformWithGroupAccountAndWhol
     EXPECT_EQ(log->started(), 1) << "weibo unticked and baidu has no box: neither is published";
 }
 
+TEST_F(PublishDialogTest, PlatformsArePublishedInTheOrderTheirAccountsWereStored) {
+    // One worker makes the queue order the order the jobs start in.
+    QFile settings(app_.file(QStringLiteral("static/publishing.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(R"({"publish_workers": 1})");
+    settings.close();
+    const QStringList stored = {QStringLiteral("xhs"), QStringLiteral("toutiao"), QStringLiteral("douyin"),
+                                QStringLiteral("bilibili"), QStringLiteral("eastday")};
+    add_accounts(stored);
+    auto log = std::make_shared<JobLog>();
+    std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
+    for (const QString& tag : stored) jobs.push_back(recording_job(log, tag));
+    {
+        PublishDialog dialog(service_, gid_, tasklist_);
+        confirm(dialog);
+    }
+
+    ASSERT_TRUE(wait_until([&] { return log->finished() == 5; }));
+    QStringList started;
+    for (const JobLog::Call& call : log->calls) started << call.name;
+    QStringList expected;
+    for (const QString& tag : stored) expected << QStringLiteral("publish_") + tag + QStringLiteral("_video");
+    EXPECT_EQ(started, expected);
+}
+
 TEST_F(PublishDialogTest, AllUntickedQueuesNothingButStillAnnouncesAndCloses) {
     auto log = std::make_shared<JobLog>();
     const auto toutiao = recording_job(log, QStringLiteral("toutiao"));
