@@ -216,10 +216,7 @@ TEST_F(PublishDialogTest, PlatformsArePublishedInTheOrderTheirAccountsWereStored
     auto log = std::make_shared<JobLog>();
     std::vector<std::unique_ptr<test_support::ReplacedJobs>> jobs;
     for (const QString& tag : stored) jobs.push_back(recording_job(log, tag));
-    {
-        PublishDialog dialog(service_, gid_, tasklist_);
-        confirm(dialog);
-    }
+    confirm(*make_dialog());
 
     ASSERT_TRUE(wait_until([&] { return log->finished() == 5; }));
     QStringList started;
