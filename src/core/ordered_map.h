@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -15,6 +16,12 @@ class OrderedMap {
     using value_type = std::pair<Key, Value>;
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    OrderedMap() = default;
+    // A key given twice keeps its first place and value, as emplace does.
+    OrderedMap(std::initializer_list<value_type> entries) {
+        for (const value_type& entry : entries) emplace(entry.first, entry.second);
+    }
 
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
