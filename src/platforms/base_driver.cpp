@@ -8,6 +8,7 @@
 #include "browser/cookie_file.h"
 #include "browser/webdriver_error.h"
 #include "core/console.h"
+#include "core/db.h"
 #include "core/error.h"
 #include "core/log.h"
 #include "core/pause.h"
@@ -141,13 +142,22 @@ void BaseDriver::upload_file(const QString& locator, const QString& path) {
 }
 
 bool BaseDriver::restore_saved_login(const QString& url, const QString& cookie_filepath,
-                                     const QString& logged_in_marker) {
+                                     const QString& logged_in_marker, Reload reload, double settle) {
     driver.get(url);
+    if (settle > 0) core::pause(settle);
     add_cookies(cookie_filepath);
     core::pause(1);
-    driver.refresh();
+    if (reload == Reload::Refresh)
+        driver.refresh();
+    else
+        driver.get(url);
     core::pause(1);
     return element_exist(logged_in_marker).has_value();
+}
+
+void BaseDriver::keep_login(const QString& cookie_filepath, qint64 account_id, double days) {
+    save_cookies(cookie_filepath);
+    db::setting_account_update_cookie_expired_time(account_id, days);
 }
 
 void BaseDriver::upload_video(const QString& locator, const QString& path) {

@@ -31,10 +31,16 @@ class BaseDriver {
     bool add_cookies(const QString& cookie_filepath);
     // Writes the browser's current cookies as the account's cookie file.
     void save_cookies(const QString& cookie_filepath);
-    // Opens the address, replays the saved login and reloads; true when the page then shows the logged-in
-    // marker (immediate lookup).
+    // How a back-office is shown again once the saved login is in the browser.
+    enum class Reload { Refresh, OpenAgain };
+    // Opens the address (and waits `settle` seconds where the platform does), replays the saved login, then
+    // refreshes or opens the address again; true when the page then shows the logged-in marker (immediate
+    // lookup).
     bool restore_saved_login(const QString& url, const QString& cookie_filepath,
-                             const QString& logged_in_marker);
+                             const QString& logged_in_marker, Reload reload = Reload::Refresh,
+                             double settle = 0);
+    // Keeps the login the browser now holds: the account's cookie file, trusted for `days` from now.
+    void keep_login(const QString& cookie_filepath, qint64 account_id, double days);
     // Shows the message in a banner at the top of the page and as a console line.
     void show_message(const QString& message);
 

@@ -1,7 +1,6 @@
 #include "bilibili.h"
 
 #include "browser/cookie_file.h"
-#include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 
@@ -28,13 +27,7 @@ Bilibili::Bilibili(const PlatformInfo& platform, browser::WebDriver& driver, con
       account(account) {}
 
 bool Bilibili::to_home() {
-    driver.get(home_url);
-    core::pause(1);
-    add_cookies(cookie_filepath);
-    core::pause(1);
-    driver.get(home_url);
-    core::pause(1);
-    if (element_exist(kLoggedInMarker)) return true;
+    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain, 1)) return true;
     login_auth(account.id);
     return true;
 }
@@ -46,8 +39,7 @@ void Bilibili::login_auth(qint64 account_id) {
     show_message(QStringLiteral("哔哩哔哩：登录状态失效，请在30秒内手动登录"));
     wait_for_manual_login(kLoggedInMarker, kLoginWait);
     show_message(QStringLiteral("哔哩哔哩：授权登录成功"));
-    save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    keep_login(cookie_filepath, account_id, platform.login_days);
     core::pause(1);
 }
 

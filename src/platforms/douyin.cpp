@@ -1,7 +1,6 @@
 #include "douyin.h"
 
 #include "browser/cookie_file.h"
-#include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 
@@ -24,12 +23,7 @@ DouYin::DouYin(const PlatformInfo& platform, browser::WebDriver& driver, const A
       account(account) {}
 
 bool DouYin::to_home() {
-    driver.get(home_url);
-    add_cookies(cookie_filepath);
-    core::pause(1);
-    driver.get(home_url);
-    core::pause(1);
-    if (element_exist(kLoggedInMarker)) return true;
+    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain)) return true;
     login_auth(account.id);
     return true;
 }
@@ -38,8 +32,7 @@ void DouYin::login_auth(qint64 account_id) {
     driver.get(home_url);
     show_message(QStringLiteral("抖音 请在60秒内完成登录操作"));
     wait_for_manual_login(kLoggedInMarker, kLoginWait);
-    save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    keep_login(cookie_filepath, account_id, platform.login_days);
     show_message(QStringLiteral("抖音 授权登录成功"));
 }
 

@@ -53,7 +53,7 @@ void EastDay::password_login() {
     clear_and_type(QStringLiteral("//input[@placeholder=\"密码\"]"), password);
     show_message(QStringLiteral("请在15秒内手动输入验证码，且点击登录按钮"));
     // The prompt asks for 15 s; the operator gets the full default wait.
-    find_element_by_xpath(QStringLiteral("//div[@class=\"user-info-box\"]"));
+    wait_for_manual_login(QStringLiteral("//div[@class=\"user-info-box\"]"), element_timeout);
     show_message(QStringLiteral("东方号：授权登录成功"));
     save_cookies(cookie_filepath);
     core::pause(1);

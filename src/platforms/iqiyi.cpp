@@ -3,7 +3,6 @@
 #include "browser/cookie_file.h"
 #include "browser/keys.h"
 #include "category_warning.h"
-#include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 
@@ -58,8 +57,7 @@ void Iqiyi::login_auth(qint64 account_id) {
     core::pause(1);
     show_message(QStringLiteral("爱奇艺号：登录状态失效，请在60秒内手动完成登录"));
     wait_for_manual_login(kLoggedInMarker, kLoginWait);
-    save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    keep_login(cookie_filepath, account_id, platform.login_days);
     core::pause(1);
     show_message(QStringLiteral("爱奇艺号 授权登录成功"));
 }

@@ -2,7 +2,6 @@
 
 #include "browser/cookie_file.h"
 #include "category_warning.h"
-#include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 
@@ -33,12 +32,7 @@ KuaiShou::KuaiShou(const PlatformInfo& platform, browser::WebDriver& driver, con
       account(account) {}
 
 bool KuaiShou::to_home() {
-    driver.get(home_url);
-    add_cookies(cookie_filepath);
-    core::pause(1);
-    driver.get(home_url);
-    core::pause(1);
-    if (element_exist(kLoggedInMarker)) return true;
+    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain)) return true;
     login_auth(account.id);
     return true;
 }
@@ -49,8 +43,7 @@ void KuaiShou::login_auth(qint64 account_id) {
     show_message(QStringLiteral("快手 请在60秒内完成登录操作"));
     wait_for_manual_login(kLoggedInMarker, kLoginWait);
     core::pause(3);
-    save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    keep_login(cookie_filepath, account_id, platform.login_days);
     show_message(QStringLiteral("快手 授权登录成功"));
 }
 

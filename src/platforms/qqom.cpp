@@ -2,7 +2,6 @@
 
 #include "browser/cookie_file.h"
 #include "browser/keys.h"
-#include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 
@@ -24,12 +23,7 @@ QQOM::QQOM(const PlatformInfo& platform, browser::WebDriver& driver, const Accou
       account(account) {}
 
 bool QQOM::to_home() {
-    driver.get(home_url);
-    add_cookies(cookie_filepath);
-    core::pause(1);
-    driver.get(home_url);
-    core::pause(1);
-    if (element_exist(kLoggedInMarker)) return true;
+    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain)) return true;
     login_auth(account.id);
     return true;
 }
@@ -40,8 +34,7 @@ void QQOM::login_auth(qint64 account_id) {
     show_message(QStringLiteral("腾讯企鹅号：登录状态失效，请在60秒内手动登录"));
     wait_for_manual_login(kLoggedInMarker, kLoginWait);
     show_message(QStringLiteral("腾讯企鹅号：授权登录成功"));
-    save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    keep_login(cookie_filepath, account_id, platform.login_days);
     core::pause(1);
 }
 

@@ -2,7 +2,6 @@
 
 #include "browser/cookie_file.h"
 #include "category_warning.h"
-#include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 
@@ -53,8 +52,7 @@ void Sohu::login_auth(qint64 account_id) {
     show_message(QStringLiteral("搜狐号 请在60秒内手动完成登录操作"));
     wait_for_manual_login(kLoggedInMarker, kLoginWait);
     core::pause(1);
-    save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    keep_login(cookie_filepath, account_id, platform.login_days);
     show_message(QStringLiteral("搜狐号 授权登录成功"));
 }
 

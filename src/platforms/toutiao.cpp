@@ -2,7 +2,6 @@
 
 #include "browser/cookie_file.h"
 #include "core/console.h"
-#include "core/db.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 #include "core/running_job.h"
@@ -37,8 +36,7 @@ void Toutiao::login_auth(qint64 account_id) {
     core::pause(1);
     show_message(QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"));
     wait_for_manual_login(kLoginMarker, kLoginWait);
-    save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+    keep_login(cookie_filepath, account_id, platform.login_days);
     core::pause(1);
     show_message(QStringLiteral("今日头条 授权登录成功"));
 }

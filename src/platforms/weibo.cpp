@@ -3,7 +3,6 @@
 #include <QUrl>
 
 #include "browser/cookie_file.h"
-#include "core/db.h"
 #include "core/files.h"
 #include "core/hosts.h"
 #include "core/pause.h"
@@ -30,13 +29,7 @@ Weibo::Weibo(const PlatformInfo& platform, browser::WebDriver& driver, const Acc
       password(account.password) {}
 
 bool Weibo::to_home() {
-    driver.get(home_url);
-    core::pause(5);
-    add_cookies(cookie_filepath);
-    core::pause(1);
-    driver.refresh();
-    core::pause(1);
-    if (element_exist(kLoggedInMarker)) return true;
+    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::Refresh, 5)) return true;
     password_login();
     return true;
 }
@@ -51,10 +44,9 @@ void Weibo::password_login() {
     driver.find_element(browser::By::XPath, QStringLiteral("//input[@type=\"submit\"]")).click();
     core::pause(3);
     show_message(QStringLiteral("新浪微博 如果需要安全验证，请手动操作"));
-    find_element_by_xpath(kLoggedInMarker);
+    wait_for_manual_login(kLoggedInMarker, element_timeout);
     show_message(QStringLiteral("新浪微博：授权登录成功"));
-    save_cookies(cookie_filepath);
-    db::setting_account_update_cookie_expired_time(account.id, platform.login_days);
+    keep_login(cookie_filepath, account.id, platform.login_days);
     core::pause(1);
 }
 
