@@ -83,7 +83,7 @@ TEST_F(VideoHelperTest, HeadTailCutAndSpeedSetTheLength) {
         double seconds;
     };
     for (const Case& c :
-         {Case{1, 2, 1.0, 3.0}, Case{1, 2, 1.5, 2.0}, Case{0, 0, 0.8, 7.5}, Case{2, 0, 1.0, 4.0}}) {
+         {Case{1, 2, 1.0, 3.0}, Case{1, 2, 1.2, 2.5}, Case{0, 0, 0.8, 7.5}, Case{2, 0, 1.0, 4.0}}) {
         SCOPED_TRACE(testing::Message() << c.remove_start << "/" << c.remove_end << " x" << c.speed);
         VideoOptions options;
         options.remove_start = c.remove_start;
