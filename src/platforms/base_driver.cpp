@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -60,10 +61,17 @@ browser::Json replayed_cookie(const browser::Json& saved) {
     return cookie;
 }
 
+// Scaled down for tests, a wait still keeps two seconds (or all of itself when shorter), so a page on a
+// loaded machine gets a fair chance; at the real scale it is the wait itself.
+double wait_limit(double timeout) {
+    constexpr double kShortestScaledWait = 2;
+    return std::max(timeout * core::pause_scale(), std::min(timeout, kShortestScaledWait));
+}
+
 }  // namespace
 
 browser::WebElement BaseDriver::find_element_by_xpath(const QString& locator, double timeout) {
-    const auto limit = std::chrono::duration<double>(timeout * core::pause_scale());
+    const auto limit = std::chrono::duration<double>(wait_limit(timeout));
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit);
     std::optional<browser::WebElement> found;
