@@ -81,6 +81,8 @@ TEST(PublishingService, EachAccountsJobGetsTheWholeListAndEveryEndIsReportedQueu
         service.publish(7, accounts, {titled(QStringLiteral("一")), titled(QStringLiteral("二"))});
         // Reports arrive through the event loop of the service's thread, never from the pool's threads.
         ended = wait_until([&] { return runs_finished == 1; });
+        // The escaped job's line is printed by its thread after it reported, so the pool is waited for too.
+        EXPECT_TRUE(pool.wait_for_done(10000));
         lines = output.messages();
     }
     ASSERT_TRUE(ended);
