@@ -48,6 +48,20 @@ bool first_match_displayed(browser::WebDriver& driver, const QString& locator,
     } catch (const browser::StaleElementError&) {
         // The page replaced the element between lookup and test.
         return false;
+    } catch (const browser::InvalidSessionError&) {
+        throw;
+    } catch (const browser::ConnectionError&) {
+        throw;
+    } catch (const browser::InvalidSelectorError&) {
+        throw;
+    } catch (const browser::UnexpectedAlertError&) {
+        throw;
+    } catch (const browser::WebDriverError& passing) {
+        // A page in the middle of navigating answers "aborted by navigation"; the next look finds the new
+        // page.
+        logger::debug(QStringLiteral("waiting lookup looks again after: ") +
+                      QString::fromUtf8(passing.what()));
+        return false;
     }
 }
 
