@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
                 return sink.write(pattern().data() + at, piece);
             });
     });
+    server.Get("/small.bin", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pattern().substr(0, kSmallSize), "application/octet-stream");
+    });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

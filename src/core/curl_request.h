@@ -20,6 +20,9 @@ inline constexpr long kStallSeconds = 60;
 // A body kept in memory (a page, a JSON reply, a playlist, a key) may hold this much; past it the transfer
 // fails: a bigger one is a hostile or broken server.
 inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
+// A download to a file reads the socket and writes the file in blocks of this size: large enough that
+// system calls cost little next to the copy, small enough that memory stays flat.
+inline constexpr long kFileBlockBytes = 512 * 1024;
 
 // One libcurl easy handle for one request: TLS verified, http and https only, no signals.
 class CurlRequest {

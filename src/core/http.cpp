@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
@@ -104,9 +104,12 @@ void download_file(const QString& url, const QString& target_path, const Headers
     CurlRequest request(url.startsWith(QLatin1String("//")) ? QStringLiteral("http:") + url : url);
     add_headers(request, headers);
     request.follow_redirects();
-    // Written beside the target and moved over it at the end, so a broken transfer leaves the old file.
-    QSaveFile file(target_path);
-    if (!file.open(QIODevice::WriteOnly))
+    request.set_piece_size(kFileBlockBytes);
+    // Written beside the target and moved over it at the end, so a broken transfer leaves the old file. The
+    // move is a rename without a sync of the whole file first: the file can be fetched again, waiting for
+    // the disk cannot be given back.
+    QTemporaryFile file(target_path + QStringLiteral(".XXXXXX.part"));
+    if (!file.open())
         throw core::Error("cannot write " + target_path.toStdString() + ": " +
                           file.errorString().toStdString());
     request.set_body_sink([&file, &target_path](const char* data, std::size_t size) {
@@ -116,9 +119,10 @@ void download_file(const QString& url, const QString& target_path, const Headers
         return true;
     });
     request.perform();
-    if (!file.commit())
+    if (!file.flush() || !file.rename(target_path))
         throw core::Error("cannot write " + target_path.toStdString() + ": " +
                           file.errorString().toStdString());
+    file.setAutoRemove(false);
 }
 
 QString get_real_location(const QString& url, const Headers& headers) {

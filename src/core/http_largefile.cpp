@@ -17,7 +17,6 @@ namespace http {
 
 namespace {
 
-constexpr long kPieceBytes = 4096;
 constexpr int kBarCells = 50;
 
 void print_progress(core::ConsoleBar& bar, qint64 done, qint64 total) {
@@ -34,6 +33,9 @@ qint64 remote_size(const QString& url) {
     request.follow_redirects();
     request.set_body_sink([](const char*, std::size_t) { return false; });
     request.perform();
+    // An error page has a length too: taking it for the file's would call an empty download complete.
+    if (request.status() != 200)
+        throw core::Error("HTTP " + std::to_string(request.status()) + " for " + request.url());
     const auto length = request.header("Content-Length");
     if (!length) throw core::Error("no Content-Length in the reply of " + request.url());
     const std::optional<qint64> size = parse_byte_count(*length);
@@ -41,8 +43,8 @@ qint64 remote_size(const QString& url) {
     return *size;
 }
 
-// Writes the reply of the Range request piece by piece, flushed each time so an interrupted download keeps
-// every byte for the next attempt. A 206 reply continues the file; a 200 reply is the whole body (the
+// Writes each block of the reply of the Range request as it arrives, unbuffered, so an interrupted download
+// keeps every byte for the next attempt. A 206 reply continues the file; a 200 reply is the whole body (the
 // server ignored Range), so the file starts again from it. Nothing past the announced total is written.
 class RangeWriter {
   public:
@@ -58,15 +60,12 @@ class RangeWriter {
 
     bool write(const char* data, std::size_t size) {
         if (!file_.isOpen()) open_for_reply();
-        for (std::size_t offset = 0; offset < size; offset += kPieceBytes) {
-            qint64 piece = static_cast<qint64>(std::min<std::size_t>(kPieceBytes, size - offset));
-            const bool too_long = running_ + piece > total_;
-            piece = std::min(piece, total_ - running_);
-            if (piece > 0) append(data + offset, piece);
-            if (too_long)
-                throw core::Error("the reply of " + request_.url() + " is longer than the " +
-                                  std::to_string(total_) + " bytes announced");
-        }
+        const qint64 block = static_cast<qint64>(size);
+        const qint64 kept = std::min(block, total_ - running_);
+        if (kept > 0) append(data, kept);
+        if (kept < block)
+            throw core::Error("the reply of " + request_.url() + " is longer than the " +
+                              std::to_string(total_) + " bytes announced");
         return true;
     }
 
@@ -147,7 +146,7 @@ void download_largefile(const QString& url, const QString& target_path, const He
     for (const auto& [name, value] : headers) request.add_header(name, value);
     request.add_header("Range", "bytes=" + std::to_string(present) + "-");
     request.follow_redirects();
-    request.set_piece_size(kPieceBytes);
+    request.set_piece_size(kFileBlockBytes);
     RangeWriter writer(request, target_path, present, total, bar, on_percent);
     request.set_body_sink([&writer](const char* data, std::size_t size) { return writer.write(data, size); });
     request.perform();

@@ -86,6 +86,11 @@ class DownloadTest : public ::testing::Test {
                 return true;
             });
         });
+        server.Get("/missing.mp4", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.status = 404;
+            res.set_content("", "text/html");
+        });
         server.Get("/range-error.mp4", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.has_header("Range")) res.status = 500;
@@ -153,14 +158,18 @@ TEST_F(DownloadTest, ContinuesFromThePresentSizeWithOneBarUpdatePerPercent) {
 
         const QString text = output.text();
         const auto updates = updates_in(text);
-        // A piece is far less than a percent of this file, so every percent from the first on shows once.
-        ASSERT_EQ(updates.size(), static_cast<std::size_t>(101 - c.first_percent));
+        // A block may span several percent; each percent reached shows at most once, in order, up to 100.
+        ASSERT_FALSE(updates.empty());
         for (std::size_t i = 0; i < updates.size(); ++i) {
-            EXPECT_EQ(updates[i].percent, c.first_percent + static_cast<int>(i));
+            if (i > 0) {
+                EXPECT_GT(updates[i].percent, updates[i - 1].percent);
+            }
             EXPECT_EQ(updates[i].cells, updates[i].percent / 2);
             EXPECT_EQ(updates[i].cells + updates[i].blanks, 50);
         }
-        EXPECT_EQ(updates.front().cells, c.first_cells);
+        EXPECT_GE(updates.front().percent, c.first_percent);
+        EXPECT_GE(updates.front().cells, c.first_cells);
+        EXPECT_EQ(updates.back().percent, 100);
         EXPECT_TRUE(text.endsWith(QStringLiteral("] 100%\n")));
     }
 }
@@ -172,12 +181,17 @@ TEST_F(DownloadTest, ABodyInOnePieceGivesOneUpdateAtFull) {
     EXPECT_TRUE(target_bytes() == content_.substr(0, 1000));
 }
 
-TEST_F(DownloadTest, WithoutContentLengthFailsBeforeWritingAnything) {
-    test_support::CapturedOutput output;
-    EXPECT_THROW(http::download_largefile(url("/no-length.mp4"), target()), core::Error);
-    EXPECT_FALSE(QFile::exists(target()));
-    EXPECT_EQ(seen().size(), 1u);
-    EXPECT_EQ(output.text(), QString());
+// A missing length, or the length of an error page (an empty 404 would otherwise be a complete download).
+TEST_F(DownloadTest, WithoutTheFilesLengthFailsBeforeWritingAnything) {
+    for (const char* path : {"/no-length.mp4", "/missing.mp4"}) {
+        SCOPED_TRACE(path);
+        seen_.clear();
+        test_support::CapturedOutput output;
+        EXPECT_THROW(http::download_largefile(url(path), target()), core::Error);
+        EXPECT_FALSE(QFile::exists(target()));
+        EXPECT_EQ(seen().size(), 1u);
+        EXPECT_EQ(output.text(), QString());
+    }
 }
 
 TEST_F(DownloadTest, AServerIgnoringRangeReplacesThePartialFileWithTheWholeBody) {
