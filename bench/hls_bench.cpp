@@ -1,5 +1,6 @@
 // Wall time of an HLS download of 200 segments from a server that takes 20 ms per request: our pool against
-// one-at-a-time fetching and against ffmpeg's own HLS reader, on the same server in the same run.
+// one-at-a-time fetching, against ffmpeg's own HLS reader and against yt-dlp fetching the same number of
+// segments at once, on the same server in the same run, and against the ideal (segments / pool x delay).
 
 #include <httplib.h>
 #include <unistd.h>
@@ -21,16 +22,20 @@ namespace {
 constexpr int kSegments = 200;
 constexpr int kDelayMs = 20;
 
-void ffmpeg(const QStringList& arguments) {
+void run_tool(const QString& program, const QStringList& arguments) {
     core::ProcessSpec spec;
-    spec.program = QStringLiteral("ffmpeg");
-    spec.arguments = QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                 QStringLiteral("-y")} +
-                     arguments;
+    spec.program = program;
+    spec.arguments = arguments;
     if (!core::ProcessRunner(std::move(spec)).run().ok()) {
-        std::fputs("ffmpeg failed\n", stderr);
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
         std::exit(1);
     }
+}
+
+void ffmpeg(const QStringList& arguments) {
+    run_tool(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                                                   QStringLiteral("error"), QStringLiteral("-y")} +
+                                           arguments);
 }
 
 double seconds_of(const std::function<void()>& work) {
@@ -95,6 +100,19 @@ int main(int argc, char** argv) {
         ffmpeg({"-i", playlist, "-c", "copy", dir.filePath("ffmpeg.mp4")});
     });
 
+    const int pool = gather::HlsOptions().parallel;
+    const QStringList ytdlp_quiet{QStringLiteral("--ignore-config"), QStringLiteral("--quiet"),
+                                  QStringLiteral("--no-warnings")};
+    // Its interpreter's start is part of its wall time; measured alone so it can be told apart.
+    const double ytdlp_start =
+        seconds_of([&] { run_tool(QStringLiteral("yt-dlp"), ytdlp_quiet + QStringList{"--version"}); });
+    const double ytdlp = seconds_of([&] {
+        run_tool(QStringLiteral("yt-dlp"),
+                 ytdlp_quiet + QStringList{"--downloader", "m3u8:native", "-N", QString::number(pool), "-o",
+                                           dir.filePath("ytdlp.%(ext)s"), playlist});
+    });
+    const double ideal = kSegments * kDelayMs / 1000.0 / pool;
+
     std::printf("one at a time          %6.2f s\n", one_at_a_time);
     std::printf("pool of %d (default)    %6.2f s   %.1f x faster than one at a time\n",
                 gather::HlsOptions().parallel, pooled, one_at_a_time / pooled);
@@ -102,6 +120,12 @@ int main(int argc, char** argv) {
                 one_at_a_time / pooled8);
     std::printf("ffmpeg -i playlist     %6.2f s   the default pool is %.1f x faster\n", reader,
                 reader / pooled);
+    std::printf(
+        "yt-dlp -N %d            %6.2f s   (%.2f s of it starting Python) the default pool is %.2f x "
+        "faster, %.2f x faster than its download alone\n",
+        pool, ytdlp, ytdlp_start, ytdlp / pooled, (ytdlp - ytdlp_start) / pooled);
+    std::printf("ideal for a pool of %d  %6.2f s   the default pool takes %.2f x the ideal\n", pool, ideal,
+                pooled / ideal);
 
     server.stop();
     serving.join();
