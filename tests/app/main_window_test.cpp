@@ -80,9 +80,10 @@ TEST(MainWindow, FormPagesAndNavigation) {
     EXPECT_EQ(ui->textEdit_console->geometry(), QRect(130, 570, 1091, 101));
     EXPECT_EQ(ui->textEdit_console->lineWrapMode(), QTextEdit::NoWrap);
 
-    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup"};
-    ASSERT_EQ(ui->stackedWidget->count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
+    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup",
+                               "AccountHealthBoard"};
+    ASSERT_EQ(ui->stackedWidget->count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
     EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
 
     struct Step {
