@@ -20,7 +20,6 @@
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
-#include "ui_MainWindow.h"
 #include "widgets/account_health_board.h"
 
 namespace {
@@ -73,7 +72,8 @@ TEST(DailyLoginCheck, OffByDefaultThenFiresOnTheTestClockAndItsReminderOpensTheB
 
     emit window.tray_icon()->messageClicked();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.form()->stackedWidget->currentWidget(), window.health_board());
+    EXPECT_EQ(test_support::widget<QStackedWidget>(window, QStringLiteral("stackedWidget"))->currentWidget(),
+              window.health_board());
     core::set_pause_scale_for_tests(1);
 }
 

@@ -23,7 +23,6 @@
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "support/virtual_display.h"
-#include "ui_AccountHealthBoard.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ class AccountHealthBoardTest : public ::testing::Test {
     }
     QStringList column(AccountHealthBoard& board, int index) {
         QStringList texts;
-        QTableWidget* table = board.form()->tableWidget_health;
+        QTableWidget* table = test_support::widget<QTableWidget>(board, QStringLiteral("tableWidget_health"));
         for (int row = 0; row < table->rowCount(); ++row) texts << table->item(row, index)->text();
         return texts;
     }
@@ -83,11 +82,11 @@ TEST_F(AccountHealthBoardTest, ListsSwitchedOnAccountsOfEveryGroupFilteredAndSor
     board.sort_by(AccountHealthBoard::State);
     EXPECT_EQ(column(board, AccountHealthBoard::User), (QStringList{"a1", "b1", "a2"}));
 
-    QComboBox* state = board.form()->comboBox_state;
+    QComboBox* state = test_support::widget<QComboBox>(board, QStringLiteral("comboBox_state"));
     state->setCurrentIndex(state->findText(QStringLiteral("已过期")));
     EXPECT_EQ(column(board, AccountHealthBoard::User), QStringList{"a2"});
     state->setCurrentIndex(0);
-    QComboBox* group = board.form()->comboBox_group;
+    QComboBox* group = test_support::widget<QComboBox>(board, QStringLiteral("comboBox_group"));
     group->setCurrentIndex(group->findData(evening));
     EXPECT_EQ(column(board, AccountHealthBoard::User), QStringList{"b1"});
     // A new check keeps the chosen group.
@@ -108,7 +107,8 @@ TEST_F(AccountHealthBoardTest, RowsReloginSavesANewLoginAndTheRowFollows) {
 
     AccountHealthBoard board(health);
     ASSERT_EQ(column(board, AccountHealthBoard::State), QStringList{"未登录"});
-    QWidget* actions = board.form()->tableWidget_health->cellWidget(0, AccountHealthBoard::Actions);
+    QWidget* actions = test_support::widget<QTableWidget>(board, QStringLiteral("tableWidget_health"))
+                           ->cellWidget(0, AccountHealthBoard::Actions);
     test_support::widget<QPushButton>(*actions, QStringLiteral("btn_relogin"))->click();
     EXPECT_EQ(column(board, AccountHealthBoard::State), QStringList{"检查中"});
 
