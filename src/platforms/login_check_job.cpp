@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kPageLoadSeconds = 30;
 // Scaled down for tests, a page still gets this long to load on a busy machine.
-constexpr double kShortestPageLoadSeconds = 3;
+constexpr double kShortestPageLoadSeconds = 10;
 // Between a logged-out answer and the look that confirms it.
 constexpr double kConfirmPauseSeconds = 5;
 
@@ -47,11 +47,11 @@ Answer look(const PlatformInfo& platform, browser::WebDriver& driver, const Acco
     }
 }
 
+}  // namespace
+
 bool has_saved_login(const PlatformInfo& platform, qint64 account_id) {
     return QFileInfo(browser::cookie_file_path(platform.cookie_prefix, account_id)).size() > 0;
 }
-
-}  // namespace
 
 LoginState run_login_check(const PlatformInfo& platform, const AccountRecord& account) {
     if (!platform.page.check_login) return LoginState::CheckFailed;

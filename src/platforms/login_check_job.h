@@ -7,6 +7,9 @@ namespace platforms {
 
 struct PlatformInfo;
 
+// Whether the account has a saved login (a cookie file with something in it).
+bool has_saved_login(const PlatformInfo& platform, qint64 account_id);
+
 // A look at an account's saved login, as a job on a worker: a headless browser opens the back-office with
 // the saved login exactly as the page class's login check does. A logged-out page is looked at once more
 // after a pause and counts as expired only when both looks agree; a network error, a time-out or a server

@@ -1,13 +1,11 @@
 #include "login_health_service.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <memory>
 
 #include "account_service.h"
-#include "browser/cookie_file.h"
 #include "core/db.h"
 #include "core/login_checks.h"
 #include "last_publish_source.h"
@@ -19,10 +17,6 @@ namespace platforms {
 namespace {
 
 constexpr double kSecondsPerDay = 24 * 3600;
-
-bool has_saved_login(const PlatformInfo& platform, qint64 account_id) {
-    return QFileInfo(browser::cookie_file_path(platform.cookie_prefix, account_id)).size() > 0;
-}
 
 }  // namespace
 

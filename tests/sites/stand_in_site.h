@@ -52,7 +52,7 @@ class StandInSite {
         Stall,        // the page only after kStall, longer than a checking browser waits
         LoggedOut,    // the page as a browser without the login session sees it
     };
-    static constexpr std::chrono::seconds kStall{8};
+    static constexpr std::chrono::seconds kStall{15};
     void queue_faults(const std::string& path, std::vector<Fault> faults);
     // Requests for the page so far, faults included.
     int requests(const std::string& path) const;
