@@ -21,6 +21,7 @@
 #include "services.h"
 #include "ui_MainWindow.h"
 #include "widgets/account_group.h"
+#include "widgets/account_health_board.h"
 #include "widgets/desktop.h"
 #include "widgets/down_load.h"
 #include "widgets/guarded_handler.h"
@@ -38,6 +39,7 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
     // Between the pages and the console, so every fixed place of the form stays where it is.
     (new JobStatusLabel(ui_->centralwidget))->setGeometry(130, 544, 1091, 22);
     build_tray();
+    connect_login_reminder();
     redirect_console();
     start_music_refresh();
 }
@@ -58,6 +60,10 @@ void MainWindow::build_remaining_pages() {
     for (QWidget* page : {static_cast<QWidget*>(video_handle_page_), static_cast<QWidget*>(publish_page_),
                           static_cast<QWidget*>(account_page_)})
         ui_->stackedWidget->addWidget(page);
+    // The health board belongs to the accounts: opened from their page and from the tray's reminder.
+    health_page_ = new AccountHealthBoard(services_.health);
+    ui_->stackedWidget->addWidget(health_page_);
+    connect(account_page_, &AccountGroup::healthBoardRequested, this, &MainWindow::show_health_board);
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -103,8 +109,9 @@ void MainWindow::connect_navigation() {
 void MainWindow::mark_current_page(int index) {
     QPushButton* buttons[] = {ui_->button_download, ui_->button_video_handle, ui_->button_video_publish,
                               ui_->button_setting_account};
+    const int marked = ui_->stackedWidget->widget(index) == health_page_ ? 3 : index;
     for (int i = 0; i < 4; ++i) {
-        buttons[i]->setProperty("current", i == index);
+        buttons[i]->setProperty("current", i == marked);
         // Property selectors of the style sheet are read again only on a new polish.
         buttons[i]->style()->unpolish(buttons[i]);
         buttons[i]->style()->polish(buttons[i]);
@@ -124,6 +131,31 @@ void MainWindow::build_tray() {
     tray_ = new QSystemTrayIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))), this);
     tray_->setContextMenu(menu);
     tray_->show();
+}
+
+void MainWindow::connect_login_reminder() {
+    connect(&services_.health, &platforms::LoginHealthService::attentionNeeded, this,
+            &MainWindow::show_login_reminder);
+    connect(tray_, &QSystemTrayIcon::messageClicked, this, &MainWindow::show_health_board);
+}
+
+void MainWindow::show_login_reminder(const QString& message) {
+    last_tray_message_ = message;
+    tray_->showMessage(QStringLiteral("账号登录提醒"), message + QStringLiteral("。点击查看账号状态"),
+                       QSystemTrayIcon::Warning);
+}
+
+AccountHealthBoard* MainWindow::health_board() {
+    build_remaining_pages();
+    return health_page_;
+}
+
+void MainWindow::show_health_board() {
+    build_remaining_pages();
+    showNormal();
+    raise();
+    activateWindow();
+    ui_->stackedWidget->setCurrentWidget(health_page_);
 }
 
 void MainWindow::redirect_console() {

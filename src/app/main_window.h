@@ -4,6 +4,7 @@
 #include <memory>
 
 class AccountGroup;
+class AccountHealthBoard;
 class ConsolePane;
 class ConsoleRedirect;
 class DownLoad;
@@ -27,6 +28,9 @@ class MainWindow : public QMainWindow {
     // The first page is built with the window; the others once it has been painted, or at the first use
     // of the navigation, whichever comes first.
     void build_remaining_pages();
+    AccountHealthBoard* health_board();
+    // The last login reminder the tray icon showed; empty while none.
+    QString last_tray_message() const { return last_tray_message_; }
 
   public slots:
     // Adds console text to the pane: a line feed ends the writer's line, a carriage return redraws it.
@@ -42,6 +46,10 @@ class MainWindow : public QMainWindow {
     // The navigation button of the shown page carries current=true for the style sheet.
     void mark_current_page(int index);
     void build_tray();
+    // The daily check's reminder in the tray; a click on it opens the health board.
+    void connect_login_reminder();
+    void show_login_reminder(const QString& message);
+    void show_health_board();
     void redirect_console();
     void start_music_refresh();
     [[noreturn]] void quit_program();
@@ -54,6 +62,8 @@ class MainWindow : public QMainWindow {
     VideoPublishWidget* publish_page_ = nullptr;
     AccountGroup* account_page_ = nullptr;
     bool remaining_pages_due_ = false;
+    AccountHealthBoard* health_page_ = nullptr;
+    QString last_tray_message_;
     QSystemTrayIcon* tray_ = nullptr;
     EmittingStream* stream_ = nullptr;
     std::unique_ptr<ConsoleRedirect> redirect_;

@@ -2,6 +2,7 @@
 
 Services::Services()
     : accounts(pool),
+      health(pool, accounts),
       publishing(pool),
       download(pool, gather::DownloadService::todays_folder()),
       processing(pool) {}

@@ -3,6 +3,7 @@
 #include "core/worker_pool.h"
 #include "gather/download_service.h"
 #include "platforms/account_service.h"
+#include "platforms/login_health_service.h"
 #include "platforms/publishing_service.h"
 #include "video/processing_service.h"
 
@@ -15,6 +16,7 @@ class Services {
 
     core::WorkerPool pool;
     platforms::AccountService accounts;
+    platforms::LoginHealthService health;
     platforms::PublishingService publishing;
     gather::DownloadService download;
     video::ProcessingService processing;

@@ -103,6 +103,10 @@ QString WebDriver::upload_path(const QString& local_path) {
     return QString::fromStdString(wire_->post(session("/se/file"), body).get<std::string>());
 }
 
+void WebDriver::set_page_load_timeout(double seconds) {
+    wire_->post(session("/timeouts"), {{"pageLoad", static_cast<long long>(seconds * 1000)}});
+}
+
 void WebDriver::set_window_rect(int width, int height) {
     wire_->post(session("/window/rect"), {{"width", width}, {"height", height}});
 }

@@ -67,6 +67,8 @@ class WebDriver {
     // remote one, the copy on the remote machine, sent there first (streamed, so size costs no memory).
     QString upload_path(const QString& local_path);
 
+    // How long a navigation (get, refresh) may take before it fails with TimeoutError.
+    void set_page_load_timeout(double seconds);
     void set_window_rect(int width, int height);
     WindowRect window_rect();
     QByteArray screenshot_png();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "error.h"
+#include "login_checks.h"
 #include "os.h"
 #include "sql_statement.h"
 
@@ -116,7 +117,8 @@ bool never_set_up(const QString& path) {
         SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         blank =
-            sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master WHERE name <> 'protection_key'",
+            sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master "
+                               "WHERE name NOT IN ('protection_key', 'login_check')",
                                -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 0;
         sqlite3_finalize(statement);
@@ -144,6 +146,7 @@ void prepare_connection(sqlite3* handle) {
     execute(handle,
             "CREATE TABLE IF NOT EXISTS protection_key ("
             "id INTEGER PRIMARY KEY CHECK (id = 1), fingerprint TEXT NOT NULL)");
+    prepare_login_checks(handle);
 }
 
 constexpr const char* kAccountColumns =

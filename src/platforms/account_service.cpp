@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/db.h"
+#include "core/login_checks.h"
 #include "platform_catalogue.h"
 
 namespace platforms {
@@ -36,8 +37,17 @@ void AccountService::save_accounts(const std::vector<AccountItem>& items) {
 
 bool AccountService::login_expired(const QString& tag, const AccountRecord& account) {
     const PlatformInfo* platform = find_platform(tag);
-    return platform && !platform->login_job_name.isEmpty() &&
-           account.cookie_expired_at <= QDateTime::currentSecsSinceEpoch();
+    return platform && !platform->login_job_name.isEmpty() && saved_login_expired(account);
+}
+
+bool AccountService::saved_login_expired(const AccountRecord& account) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const std::optional<db::LoginCheck> check = db::login_check_find(account.id);
+    if (check && now - check->checked_at < kFreshAnswerSeconds) {
+        if (check->state == LoginState::Valid) return false;
+        if (check->state == LoginState::Expired || check->state == LoginState::NotLoggedIn) return true;
+    }
+    return account.cookie_expired_at <= now;
 }
 
 void AccountService::open_platform(const QString& tag, const AccountRecord& account) {
@@ -52,7 +62,8 @@ void AccountService::open_platform(const QString& tag, const AccountRecord& acco
               [open = platform->opener, account] { open(account); });
 }
 
-void AccountService::relogin(const QString& tag, const AccountRecord& account) {
+void AccountService::relogin(const QString& tag, const AccountRecord& account, QObject* receiver,
+                             std::function<void()> done) {
     const PlatformInfo* platform = find_platform(tag);
     const LoginJob* job = platform ? find_login_job(platform->login_job_name) : nullptr;
     const QString name = platform ? platform->display_name : tag;
@@ -61,7 +72,11 @@ void AccountService::relogin(const QString& tag, const AccountRecord& account) {
         return;
     }
     print_console(QStringLiteral("请在弹出的浏览器窗口中完成登录操作"));
-    pool_.run(name + QStringLiteral("重新授权"), [login = *job, account] { login(account.gid, account); });
+    auto login = [login = *job, account] { login(account.gid, account); };
+    if (done)
+        pool_.run_then(name + QStringLiteral("重新授权"), login, receiver, std::move(done));
+    else
+        pool_.run(name + QStringLiteral("重新授权"), login);
 }
 
 }  // namespace platforms

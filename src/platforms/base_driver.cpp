@@ -1,5 +1,6 @@
 #include "base_driver.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/db.h"
 #include "core/error.h"
 #include "core/log.h"
+#include "core/login_checks.h"
 #include "core/pause.h"
 #include "core/running_job.h"
 
@@ -179,6 +181,8 @@ bool BaseDriver::restore_saved_login(const QString& url, const QString& cookie_f
 
 void BaseDriver::keep_login(const QString& cookie_filepath, qint64 account_id, double days) {
     save_cookies(cookie_filepath);
+    // A fresh login is the surest answer the health board can have.
+    db::login_check_save(account_id, LoginState::Valid, QDateTime::currentSecsSinceEpoch());
     db::setting_account_update_cookie_expired_time(account_id, days);
 }
 

@@ -26,8 +26,12 @@ Bilibili::Bilibili(const PlatformInfo& platform, browser::WebDriver& driver, con
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
+bool Bilibili::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain, 1);
+}
+
 bool Bilibili::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain, 1)) return true;
+    if (check_login()) return true;
     login_auth(account.id);
     return true;
 }

@@ -22,8 +22,12 @@ DouYin::DouYin(const PlatformInfo& platform, browser::WebDriver& driver, const A
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
+bool DouYin::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain);
+}
+
 bool DouYin::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain)) return true;
+    if (check_login()) return true;
     login_auth(account.id);
     return true;
 }

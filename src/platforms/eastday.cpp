@@ -39,8 +39,12 @@ EastDay::EastDay(const PlatformInfo& platform, browser::WebDriver& driver, const
       username(account.username),
       password(account.password) {}
 
+bool EastDay::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+}
+
 void EastDay::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker)) return;
+    if (check_login()) return;
     print_console(QStringLiteral("东方号：登录状态失效，正在尝试密码登录"));
     password_login();
 }

@@ -15,6 +15,8 @@ class EastDay : public BaseDriver {
   public:
     EastDay(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
+    // Opens the back-office with the saved login; true when it shows the logged-in page. No login follows.
+    bool check_login();
     // Returns once the home page is logged in, by the saved cookies or by the password login.
     void to_home();
     // Types the user name and password and waits 30 s for the operator to type the captcha and log in; then

@@ -46,8 +46,12 @@ Iqiyi::Iqiyi(const PlatformInfo& platform, browser::WebDriver& driver, const Acc
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
+bool Iqiyi::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+}
+
 bool Iqiyi::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker)) return true;
+    if (check_login()) return true;
     login_auth(account.id);
     return true;
 }

@@ -31,8 +31,12 @@ KuaiShou::KuaiShou(const PlatformInfo& platform, browser::WebDriver& driver, con
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
+bool KuaiShou::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain);
+}
+
 bool KuaiShou::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain)) return true;
+    if (check_login()) return true;
     login_auth(account.id);
     return true;
 }

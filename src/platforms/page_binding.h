@@ -27,6 +27,8 @@ struct PageBinding {
     std::function<BoundPublisher(const PlatformInfo&, browser::WebDriver&, const AccountRecord&)> publisher{};
     Step login{};  // empty when the platform has no login job
     Step to_home{};
+    // The page class's look at the saved login: true when the back-office shows its logged-in page.
+    std::function<bool(const PlatformInfo&, browser::WebDriver&, const AccountRecord&)> check_login{};
 
     explicit operator bool() const { return static_cast<bool>(publisher); }
 };
@@ -62,6 +64,13 @@ PageBinding bind_page(PageCalls<Page> calls) {
         Page page(platform, driver, account);
         page.to_home();
     };
+    // A page without a login check (a stand-in page in tests) leaves the check unbound.
+    if constexpr (requires(Page & page) { page.check_login(); })
+        binding.check_login = [](const PlatformInfo& platform, browser::WebDriver& driver,
+                                 const AccountRecord& account) {
+            Page page(platform, driver, account);
+            return page.check_login();
+        };
     return binding;
 }
 

@@ -22,8 +22,12 @@ QQOM::QQOM(const PlatformInfo& platform, browser::WebDriver& driver, const Accou
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
+bool QQOM::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain);
+}
+
 bool QQOM::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain)) return true;
+    if (check_login()) return true;
     login_auth(account.id);
     return true;
 }

@@ -51,8 +51,12 @@ QuToutiao::QuToutiao(const PlatformInfo& platform, browser::WebDriver& driver, c
       username(account.username),
       password(account.password) {}
 
+bool QuToutiao::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+}
+
 void QuToutiao::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker)) return;
+    if (check_login()) return;
     print_console(QStringLiteral("趣头条：登录状态失效，正在尝试密码登录"));
     password_login();
 }

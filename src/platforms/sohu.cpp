@@ -40,8 +40,12 @@ Sohu::Sohu(const PlatformInfo& platform, browser::WebDriver& driver, const Accou
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
+bool Sohu::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+}
+
 bool Sohu::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker)) return true;
+    if (check_login()) return true;
     login_auth(account.id);
     return true;
 }

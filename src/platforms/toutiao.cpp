@@ -25,8 +25,12 @@ Toutiao::Toutiao(const PlatformInfo& platform, browser::WebDriver& driver, const
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
+bool Toutiao::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+}
+
 bool Toutiao::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker)) return true;
+    if (check_login()) return true;
     login_auth(account.id);
     return true;
 }

@@ -13,6 +13,8 @@ class Toutiao : public BaseDriver {
   public:
     Toutiao(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
+    // Opens the back-office with the saved login; true when it shows the logged-in page. No login follows.
+    bool check_login();
     // Returns once the home page is logged in, by the saved cookies or by a manual login.
     bool to_home();
     // Lets the operator log in within 60 s, then saves the cookies and trusts them for the platform's days.

@@ -28,8 +28,12 @@ Weibo::Weibo(const PlatformInfo& platform, browser::WebDriver& driver, const Acc
       account(account),
       password(account.password) {}
 
+bool Weibo::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::Refresh, 5);
+}
+
 bool Weibo::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::Refresh, 5)) return true;
+    if (check_login()) return true;
     password_login();
     return true;
 }

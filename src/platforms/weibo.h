@@ -14,6 +14,8 @@ class Weibo : public BaseDriver {
   public:
     Weibo(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
+    // Opens the back-office with the saved login; true when it shows the logged-in page. No login follows.
+    bool check_login();
     // Returns once the home page is logged in, by the saved cookies or by the password login.
     bool to_home();
     // Types the user name and password into the login page and waits 30 s for the logged-in page; then saves

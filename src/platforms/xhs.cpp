@@ -25,8 +25,12 @@ Xhs::Xhs(const PlatformInfo& platform, browser::WebDriver& driver, const Account
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
+bool Xhs::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain);
+}
+
 bool Xhs::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain)) return true;
+    if (check_login()) return true;
     login_auth(account.id);
     return true;
 }

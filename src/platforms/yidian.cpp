@@ -36,8 +36,12 @@ YiDian::YiDian(const PlatformInfo& platform, browser::WebDriver& driver, const A
       username(account.username),
       password(account.password) {}
 
+bool YiDian::check_login() {
+    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+}
+
 void YiDian::to_home() {
-    if (restore_saved_login(home_url, cookie_filepath, kLoggedInMarker)) return;
+    if (check_login()) return;
     print_console(QStringLiteral("一点号：登录状态失效，正在尝试密码登录"));
     password_login();
 }

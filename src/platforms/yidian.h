@@ -16,6 +16,8 @@ class YiDian : public BaseDriver {
   public:
     YiDian(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
+    // Opens the back-office with the saved login; true when it shows the logged-in page. No login follows.
+    bool check_login();
     // Returns once the home page is logged in by the saved cookies, or once the password login was submitted.
     void to_home();
     // Submits the user name and password and saves whatever cookies the page then has.

@@ -49,6 +49,7 @@ AccountGroup::AccountGroup(platforms::AccountService& accounts, QWidget* parent)
     apply_style_sheet(this);
     connect(ui_->btn_create, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("新建组"), [this] { action_create(); }));
+    connect(ui_->btn_health, &QPushButton::clicked, this, &AccountGroup::healthBoardRequested);
     refresh_group_table();
 }
 

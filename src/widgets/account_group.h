@@ -34,6 +34,10 @@ class AccountGroup : public QWidget {
     // Opens the account's platform in a visible browser, off this thread.
     void open_page(const QString& tag, const AccountRecord& account);
 
+  signals:
+    // "账号状态" was pressed: the window shows the health board.
+    void healthBoardRequested();
+
   private:
     QWidget* get_account_group_toolbar(qint64 id);
     QWidget* get_account_toolbar(const QString& tag, const AccountRecord& account);

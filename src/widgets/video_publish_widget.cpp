@@ -1,7 +1,6 @@
 #include "video_publish_widget.h"
 
 #include <QAbstractItemView>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QScrollBar>
 #include <QTableWidgetItem>
@@ -46,10 +45,10 @@ void VideoPublishWidget::onShow() {
 }
 
 bool VideoPublishWidget::check_cookie_expired(const AccountMap& accounts) {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const auto& [tag, account] : accounts) {
         const platforms::PlatformInfo* platform = platforms::find_platform(tag);
-        if (platform && platform->expiry_checked_before_publishing && account.cookie_expired_at <= now)
+        if (platform && platform->expiry_checked_before_publishing &&
+            platforms::AccountService::saved_login_expired(account))
             return false;
     }
     return true;

@@ -41,11 +41,6 @@ using test_support::TestAppDir;
 
 namespace {
 
-// What start-up has done by the time it builds the window: the data folders exist and are settings.
-struct StartedApp : TestAppDir {
-    StartedApp() { config::work_ready(); }
-};
-
 QString pane_text(MainWindow& window) {
     return window.form()->textEdit_console->toPlainText();
 }
@@ -69,7 +64,7 @@ const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QS
 }  // namespace
 
 TEST(MainWindow, FormPagesAndNavigation) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
     Ui_MainWindow* ui = window.form();
@@ -96,23 +91,24 @@ TEST(MainWindow, FormPagesAndNavigation) {
         EXPECT_EQ(ui->stackedWidget->currentIndex(), step.page) << step.button->objectName().toStdString();
         EXPECT_EQ(step.button->cursor().shape(), Qt::PointingHandCursor);
     }
-    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup"};
-    ASSERT_EQ(ui->stackedWidget->count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
+    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup",
+                               "AccountHealthBoard"};
+    ASSERT_EQ(ui->stackedWidget->count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
 }
 
 TEST(MainWindow, TheOtherPagesAreBuiltOnceTheWindowIsPainted) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
     apply_style_sheet(&window);
     window.show();
-    EXPECT_TRUE(test_support::wait_until([&] { return window.form()->stackedWidget->count() == 4; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return window.form()->stackedWidget->count() == 5; }));
     EXPECT_EQ(window.form()->stackedWidget->currentIndex(), 0);
 }
 
 TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
     apply_style_sheet(&window);
@@ -141,7 +137,7 @@ TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
 }
 
 TEST(MainWindow, StatusLineShowsRunningJobsAndEachPublishStep) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
     auto* status = window.findChild<QLabel*>(QStringLiteral("label_job_status"));
@@ -176,7 +172,7 @@ TEST(MainWindow, StatusLineShowsRunningJobsAndEachPublishStep) {
 }
 
 TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
     window.show();
@@ -195,7 +191,7 @@ TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
 TEST(MainWindowDeathTest, QuitFromTheTrayEndsWithStatusFive) {
     EXPECT_EXIT(
         {
-            StartedApp app;
+            test_support::StartedAppDir app;
             Services services;
             MainWindow window(services);
             window.show();
@@ -219,7 +215,7 @@ TEST(MainWindow, QuitFromTheTrayEndsTheBrowsersItStarted) {
 }
 
 TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
     constexpr int kLines = 300;
@@ -259,7 +255,7 @@ TEST(MainWindow, LinesFromTwoThreadsReachThePaneWhole) {
 // Bars drawn by worker threads through the real console redirection: one line per bar, however often and
 // however interleaved they are drawn, with the final bars and the other lines kept.
 TEST(MainWindow, EachProgressBarKeepsOneLineInThePane) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
     auto draw = [](const QString& name, int redraws) {
@@ -287,7 +283,7 @@ TEST(MainWindow, EachProgressBarKeepsOneLineInThePane) {
 }
 
 TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     test_support::LoopbackServer service;
     service.server().Post("/api/musicData", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(
@@ -306,7 +302,7 @@ TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
 }
 
 TEST(MainWindow, AFailedMusicRefreshIsOneReadableConsoleLineWithItsStackInTheLog) {
-    StartedApp app;
+    test_support::StartedAppDir app;
     // As at start-up, the log keeps the standard error from before the window took it over.
     const int original_error = ::dup(STDERR_FILENO);
     logger::setup(app.file(QStringLiteral("static/log")), original_error);

@@ -63,9 +63,53 @@ StandInSite::StandInSite() {
 }
 
 void StandInSite::page(const std::string& path, Render render) {
-    server_.server().Get(path, [render](const httplib::Request& request, httplib::Response& response) {
-        response.set_content(render(request), "text/html; charset=utf-8");
-    });
+    server_.server().Get(path,
+                         [this, path, render](const httplib::Request& request, httplib::Response& response) {
+                             const std::optional<Fault> fault = take_fault(path);
+                             if (fault == Fault::ServerError) {
+                                 response.status = 500;
+                                 response.set_content("<!doctype html><html><body>服务器繁忙</body></html>",
+                                                      "text/html; charset=utf-8");
+                                 return;
+                             }
+                             if (fault == Fault::Stall) std::this_thread::sleep_for(kStall);
+                             httplib::Request seen = request;
+                             if (fault == Fault::LoggedOut) seen.headers.erase("Cookie");
+                             response.set_content(render(seen), "text/html; charset=utf-8");
+                         });
+}
+
+std::optional<StandInSite::Fault> StandInSite::take_fault(const std::string& path) {
+    std::function<void()> hook;
+    std::optional<Fault> fault;
+    {
+        std::lock_guard guard(lock_);
+        ++requests_[path];
+        hook = page_hook_;
+        std::deque<Fault>& queued = faults_[path];
+        if (!queued.empty()) {
+            fault = queued.front();
+            queued.pop_front();
+        }
+    }
+    if (hook) hook();
+    return fault;
+}
+
+void StandInSite::queue_faults(const std::string& path, std::vector<Fault> faults) {
+    std::lock_guard guard(lock_);
+    faults_[path].insert(faults_[path].end(), faults.begin(), faults.end());
+}
+
+int StandInSite::requests(const std::string& path) const {
+    std::lock_guard guard(lock_);
+    const auto found = requests_.find(path);
+    return found == requests_.end() ? 0 : found->second;
+}
+
+void StandInSite::on_page_request(std::function<void()> hook) {
+    std::lock_guard guard(lock_);
+    page_hook_ = std::move(hook);
 }
 
 void StandInSite::require_login(const std::string& path, const std::string& login_address) {

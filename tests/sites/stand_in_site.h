@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +46,18 @@ class StandInSite {
 
     // An HTML page at the path (register before start()).
     void page(const std::string& path, Render render);
+    // What a page's next requests get instead of their page, one per request in order.
+    enum class Fault {
+        ServerError,  // status 500 with an error page
+        Stall,        // the page only after kStall, longer than a checking browser waits
+        LoggedOut,    // the page as a browser without the login session sees it
+    };
+    static constexpr std::chrono::seconds kStall{15};
+    void queue_faults(const std::string& path, std::vector<Fault> faults);
+    // Requests for the page so far, faults included.
+    int requests(const std::string& path) const;
+    // Runs at every request for a registered page, on the server's thread.
+    void on_page_request(std::function<void()> hook);
     // A browser without the login session asking for the path is sent to the login address, as a
     // back-office does (register before start()).
     void require_login(const std::string& path, const std::string& login_address);
@@ -77,6 +91,8 @@ class StandInSite {
 
   private:
     void add_common_routes();
+    // Counts the request and gives the page's next queued fault, if any.
+    std::optional<Fault> take_fault(const std::string& path);
 
     test_support::LoopbackServer server_;
     mutable std::mutex lock_;
@@ -87,6 +103,9 @@ class StandInSite {
     std::vector<std::string> posted_usernames_;
     std::set<std::string> refused_;
     std::map<std::string, std::string> login_gates_;
+    std::map<std::string, std::deque<Fault>> faults_;
+    std::map<std::string, int> requests_;
+    std::function<void()> page_hook_;
     std::vector<Upload> uploads_;
     std::vector<nlohmann::json> submissions_;
     const std::string session_token_ = "stand-in-session-7f3a";

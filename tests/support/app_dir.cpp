@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/db.h"
+#include "core/first_start.h"
 #include "core/hosts.h"
 #include "core/paths.h"
 
@@ -70,6 +71,10 @@ void TestAppDir::write_hosts(const QString& base, const std::map<QString, QStrin
     own.write(QByteArray::fromStdString(hosts.dump(2)));
     own.close();
     hosts::reload();
+}
+
+StartedAppDir::StartedAppDir() {
+    config::work_ready();
 }
 
 }  // namespace test_support

@@ -25,6 +25,11 @@ class TestAppDir {
     QString previous_home_;
 };
 
+// What start-up has done by the time it builds the window: the data folders exist and are settings.
+struct StartedAppDir : TestAppDir {
+    StartedAppDir();
+};
+
 QString source_dir();
 // Bytes of a file, empty when it cannot be read.
 QByteArray read_bytes(const QString& path);

@@ -470,6 +470,8 @@ TEST_F(PublishPageTest, NarrowGroupChoiceOpensAListWideEnoughAndCarriesTheWholeN
 }
 
 TEST(CookieCheck, FailsOnlyForExpiredCookieLoginPlatforms) {
+    // The check also reads the store's last login checks; these records have none.
+    test_support::TestAppDir app;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     struct Case {
         QString tag;
