@@ -8,6 +8,7 @@ class ConsolePane;
 class ConsoleRedirect;
 class DownLoad;
 class EmittingStream;
+class PublishHistory;
 class QAction;
 class QSystemTrayIcon;
 class Services;
@@ -24,6 +25,8 @@ class MainWindow : public QMainWindow {
 
     Ui_MainWindow* form() const { return ui_.get(); }
     QSystemTrayIcon* tray_icon() const { return tray_; }
+    // Opens the history page "发布记录" on its newest records.
+    void show_history();
 
   public slots:
     // Adds console text to the pane: a line feed ends the writer's line, a carriage return redraws it.
@@ -49,6 +52,7 @@ class MainWindow : public QMainWindow {
     VideoHandleDialog* video_handle_page_ = nullptr;
     VideoPublishWidget* publish_page_ = nullptr;
     AccountGroup* account_page_ = nullptr;
+    PublishHistory* history_page_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     EmittingStream* stream_ = nullptr;
     std::unique_ptr<ConsoleRedirect> redirect_;
