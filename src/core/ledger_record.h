@@ -44,10 +44,10 @@ struct LedgerRow {
 struct LedgerFilter {
     qint64 from = 0;  // Unix seconds, inclusive
     qint64 to = 0;    // Unix seconds, exclusive; 0: no end
-    std::optional<qint64> gid;
-    QString platform_tag;
-    std::optional<LedgerState> state;
-    QString title_contains;
+    std::optional<qint64> gid{};
+    QString platform_tag{};
+    std::optional<LedgerState> state{};
+    QString title_contains{};
 };
 
 // What start-up found left by a program that ended in the middle of a run.
