@@ -27,7 +27,6 @@ class PublishHistory : public QWidget {
     // Writes the rows of the filter, as shown, to a CSV file; false when it cannot be written.
     bool export_csv_to(const QString& path) const;
 
-    Ui_PublishHistory* form() const { return ui_.get(); }
     const LedgerTableModel& model() const { return *model_; }
 
   private:
