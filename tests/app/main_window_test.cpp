@@ -80,17 +80,19 @@ TEST(MainWindow, FormPagesAndNavigation) {
     EXPECT_EQ(ui->textEdit_console->geometry(), QRect(130, 570, 1091, 101));
     EXPECT_EQ(ui->textEdit_console->lineWrapMode(), QTextEdit::NoWrap);
 
-    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup"};
-    ASSERT_EQ(ui->stackedWidget->count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
+    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup",
+                               "PublishHistory"};
+    ASSERT_EQ(ui->stackedWidget->count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
     EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
 
     struct Step {
         QPushButton* button;
         int page;
     };
-    for (Step step : {Step{ui->button_setting_account, 3}, Step{ui->button_video_publish, 2},
-                      Step{ui->button_video_handle, 1}, Step{ui->button_download, 0}}) {
+    for (Step step : {Step{ui->button_publish_history, 4}, Step{ui->button_setting_account, 3},
+                      Step{ui->button_video_publish, 2}, Step{ui->button_video_handle, 1},
+                      Step{ui->button_download, 0}}) {
         step.button->click();
         EXPECT_EQ(ui->stackedWidget->currentIndex(), step.page) << step.button->objectName().toStdString();
         EXPECT_EQ(step.button->cursor().shape(), Qt::PointingHandCursor);
