@@ -26,6 +26,7 @@
 #include "widgets/down_load.h"
 #include "widgets/guarded_handler.h"
 #include "widgets/job_status_label.h"
+#include "widgets/publish_history.h"
 #include "widgets/video_handle_dialog.h"
 #include "widgets/video_publish_widget.h"
 
@@ -60,6 +61,9 @@ void MainWindow::build_remaining_pages() {
     for (QWidget* page : {static_cast<QWidget*>(video_handle_page_), static_cast<QWidget*>(publish_page_),
                           static_cast<QWidget*>(account_page_)})
         ui_->stackedWidget->addWidget(page);
+    // The history page comes after the four fixed ones.
+    history_page_ = new PublishHistory(services_.publishing);
+    ui_->stackedWidget->addWidget(history_page_);
     // The health board belongs to the accounts: opened from their page and from the tray's reminder.
     health_page_ = new AccountHealthBoard(services_.health);
     ui_->stackedWidget->addWidget(health_page_);
@@ -74,6 +78,12 @@ bool MainWindow::event(QEvent* event) {
         QTimer::singleShot(0, this, &MainWindow::build_remaining_pages);
     }
     return handled;
+}
+
+void MainWindow::show_history() {
+    build_remaining_pages();
+    run_handler(this, QStringLiteral("刷新发布记录"), [this] { history_page_->onShow(); });
+    ui_->stackedWidget->setCurrentWidget(history_page_);
 }
 
 void MainWindow::connect_navigation() {
@@ -93,6 +103,7 @@ void MainWindow::connect_navigation() {
         build_remaining_pages();
         pages->setCurrentIndex(3);
     });
+    connect(ui_->button_publish_history, &QPushButton::clicked, this, &MainWindow::show_history);
     connect(pages, &QStackedWidget::currentChanged, this, &MainWindow::mark_current_page);
     mark_current_page(pages->currentIndex());
     connect(ui_->button_help, &QPushButton::clicked, this, [] {
@@ -108,9 +119,9 @@ void MainWindow::connect_navigation() {
 
 void MainWindow::mark_current_page(int index) {
     QPushButton* buttons[] = {ui_->button_download, ui_->button_video_handle, ui_->button_video_publish,
-                              ui_->button_setting_account};
+                              ui_->button_setting_account, ui_->button_publish_history};
     const int marked = ui_->stackedWidget->widget(index) == health_page_ ? 3 : index;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         buttons[i]->setProperty("current", i == marked);
         // Property selectors of the style sheet are read again only on a new polish.
         buttons[i]->style()->unpolish(buttons[i]);

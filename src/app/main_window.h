@@ -9,6 +9,7 @@ class ConsolePane;
 class ConsoleRedirect;
 class DownLoad;
 class EmittingStream;
+class PublishHistory;
 class QAction;
 class QSystemTrayIcon;
 class Services;
@@ -31,6 +32,8 @@ class MainWindow : public QMainWindow {
     AccountHealthBoard* health_board();
     // The last login reminder the tray icon showed; empty while none.
     QString last_tray_message() const { return last_tray_message_; }
+    // Opens the history page "发布记录" on its newest records.
+    void show_history();
 
   public slots:
     // Adds console text to the pane: a line feed ends the writer's line, a carriage return redraws it.
@@ -64,6 +67,7 @@ class MainWindow : public QMainWindow {
     bool remaining_pages_due_ = false;
     AccountHealthBoard* health_page_ = nullptr;
     QString last_tray_message_;
+    PublishHistory* history_page_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     EmittingStream* stream_ = nullptr;
     std::unique_ptr<ConsoleRedirect> redirect_;

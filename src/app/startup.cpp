@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/protection_check.h"
+#include "core/publishing_settings.h"
 #include "instance_handover.h"
 #include "main_window.h"
 #include "platforms/platform_catalogue.h"
@@ -77,6 +78,23 @@ void tell_lost_secrets(const std::vector<core::LostSecret>& lost) {
     msg_warning(nullptr, lines.join(QLatin1Char('\n')), config::WINDOW_TITLE);
 }
 
+// What the last run left when the program ended in its middle, once, with the way to the history page.
+void tell_interrupted_run(const LedgerRecovery& found, MainWindow& window) {
+    if (found.empty()) return;
+    QStringList lines{QStringLiteral("上次程序在发布中途退出，发布记录已整理：")};
+    if (found.unconfirmed)
+        lines << QStringLiteral("%1项已点击提交，结果未确认：可能已发布，请先在平台后台确认；")
+                     .arg(found.unconfirmed);
+    if (found.failed) lines << QStringLiteral("%1项未发布，已记为失败（程序中断）。").arg(found.failed);
+    lines << QStringLiteral("可在\"发布记录\"中查看并重发失败项。");
+    logger::warning(QStringLiteral("interrupted publish run: %1 unconfirmed, %2 failed")
+                        .arg(found.unconfirmed)
+                        .arg(found.failed));
+    if (msg_with_action(&window, lines.join(QLatin1Char('\n')), QStringLiteral("查看发布记录"),
+                        config::WINDOW_TITLE))
+        window.show_history();
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -96,6 +114,9 @@ int run_program(int argc, char** argv) {
         log_ready = true;
         if (const int removed = browser::ChromeProfile::remove_stale_profiles())
             logger::info(QStringLiteral("removed %1 browser profiles left by an earlier run").arg(removed));
+        // Before any run can start: what a program killed in the middle of one left behind is settled.
+        const LedgerRecovery interrupted = platforms::PublishingService::recover_interrupted(
+            core::PublishingSettings::load().ledger_keep_days);
         if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
         qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
         tell_lost_secrets(core::check_protection_key());
@@ -104,6 +125,7 @@ int run_program(int argc, char** argv) {
         window = std::make_unique<MainWindow>(*services);
         apply_style_sheet(window.get());
         window->show();
+        tell_interrupted_run(interrupted, *window);
         handover = std::make_unique<InstanceHandover>(config::home_path(),
                                                       [shown = window.get()] { bring_to_front(shown); });
     } catch (const std::exception& failure) {

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <memory>
 
+#include "db_access.h"
 #include "error.h"
+#include "ledger.h"
 #include "login_checks.h"
 #include "os.h"
 #include "sql_statement.h"
@@ -21,30 +23,6 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
 std::unique_ptr<DB> the_db;
-
-// Each call holds the store's lock for its statement, its fetch and its commit (autocommit).
-template <typename Fn>
-auto locked(Fn&& fn) {
-    DB& store = DB::instance();
-    std::lock_guard guard(store.lock());
-    return fn(store.handle());
-}
-
-// Several statements written together or not at all. IMMEDIATE takes the write lock before the first
-// statement, so a writer in another process is waited for instead of failing between the statements.
-template <typename Fn>
-void in_transaction(Fn&& fn) {
-    locked([&](sqlite3* h) {
-        execute(h, "BEGIN IMMEDIATE");
-        try {
-            fn(h);
-            execute(h, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    });
-}
 
 QString protect_password(const QString& password) {
     if (password.isEmpty()) return {};
@@ -116,11 +94,12 @@ bool never_set_up(const QString& path) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        blank =
-            sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master "
-                               "WHERE name NOT IN ('protection_key', 'login_check')",
-                               -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 0;
+        blank = sqlite3_prepare_v2(handle,
+                                   "SELECT count(*) FROM sqlite_master "
+                                   "WHERE name NOT IN ('protection_key', 'login_check') "
+                                   "AND name NOT LIKE 'publish\\_%' ESCAPE '\\'",
+                                   -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 0;
         sqlite3_finalize(statement);
     }
     sqlite3_close(handle);
@@ -140,13 +119,15 @@ void set_aside(const QString& db_path) {
 }
 
 // Readers no longer wait for a writer, and a writer waits for another instead of failing at once.
-// The key fingerprint table is the program's own bookkeeping, also added to databases made before it.
+// The key fingerprint table and the publish ledger are the program's own bookkeeping, also added to
+// databases made before them.
 void prepare_connection(sqlite3* handle) {
     execute(handle, "PRAGMA journal_mode=WAL");
     execute(handle,
             "CREATE TABLE IF NOT EXISTS protection_key ("
             "id INTEGER PRIMARY KEY CHECK (id = 1), fingerprint TEXT NOT NULL)");
     prepare_login_checks(handle);
+    prepare_ledger(handle);
 }
 
 constexpr const char* kAccountColumns =

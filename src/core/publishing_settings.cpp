@@ -47,6 +47,7 @@ PublishingSettings PublishingSettings::read_file() {
     loaded.publish_workers = positive_member(settings, "publish_workers", kDefaultWorkers);
     loaded.remote_queue_wait_seconds =
         positive_member(settings, "remote_queue_wait_seconds", kDefaultQueueWaitSeconds);
+    loaded.ledger_keep_days = positive_member(settings, "ledger_keep_days", kDefaultLedgerKeepDays);
     return loaded;
 }
 

@@ -65,6 +65,7 @@ struct VideoItem {
     QString video_path;
     int original = 0;  // 2 own work, 0 reprint
     QStringList keys;
+    qint64 ledger_record = 0;  // its record in the publish ledger during a run; 0 outside one
 };
 
 struct MusicRecord {

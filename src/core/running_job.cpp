@@ -27,6 +27,7 @@ std::list<RunningJob::Entry*>& registry() {
 }
 
 thread_local RunningJob::Entry* current = nullptr;
+thread_local StepObserver* observer = nullptr;
 
 void set_step(const QString& step, double wait_limit) {
     if (!current) return;
@@ -51,11 +52,31 @@ RunningJob::~RunningJob() {
     current = outer_;
 }
 
+ObservedSteps::ObservedSteps(StepObserver& observer_now) : outer_(observer) {
+    observer = &observer_now;
+}
+
+ObservedSteps::~ObservedSteps() {
+    observer = outer_;
+}
+
 void job_step(const QString& step) {
+    if (observer) observer->step(step, false);
     set_step(step, -1);
 }
 
+void job_submit() {
+    const QString step = QStringLiteral("提交发布");
+    if (observer) observer->step(step, true);
+    set_step(step, -1);
+}
+
+void job_note(const QString& warning) {
+    if (observer) observer->note(warning);
+}
+
 void job_wait(const QString& step, double limit_seconds) {
+    if (observer) observer->step(step, false);
     set_step(step, limit_seconds);
 }
 

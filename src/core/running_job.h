@@ -36,8 +36,35 @@ class RunningJob {
     Entry* outer_;
 };
 
+// Told of the steps reported on one thread (the publish ledger keeps them). What it throws ends the step's
+// work before it goes on.
+class StepObserver {
+  public:
+    virtual ~StepObserver() = default;
+    // `submit`: the step is the final click that may put the item out.
+    virtual void step(const QString& step, bool submit) = 0;
+    virtual void note(const QString& warning) = 0;
+};
+
+// Sends the calling thread's steps to the observer while it lives.
+class ObservedSteps {
+  public:
+    explicit ObservedSteps(StepObserver& observer);
+    ~ObservedSteps();
+    ObservedSteps(const ObservedSteps&) = delete;
+    ObservedSteps& operator=(const ObservedSteps&) = delete;
+
+  private:
+    StepObserver* outer_;
+};
+
 // The step of the job running on the calling thread; nothing when the thread runs none.
 void job_step(const QString& step);
+// The step just before the final click of a publication: from here on an item that ends without an answer
+// may be out.
+void job_submit();
+// A warning about the work under way that does not stop it.
+void job_note(const QString& warning);
 // A step that waits at most `limit_seconds`; the status line counts its seconds.
 void job_wait(const QString& step, double limit_seconds);
 

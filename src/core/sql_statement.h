@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <string>
 
@@ -12,6 +13,7 @@ namespace db {
 class SqlStatement {
   public:
     SqlStatement(sqlite3* handle, const char* sql);
+    SqlStatement(sqlite3* handle, const QByteArray& sql) : SqlStatement(handle, sql.constData()) {}
     ~SqlStatement();
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;

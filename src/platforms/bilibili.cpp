@@ -3,6 +3,7 @@
 #include "browser/cookie_file.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -68,6 +69,7 @@ bool Bilibili::publish_video(const QString& video_path, const QString& title, co
     core::pause(3);
     driver.execute_script(QStringLiteral("window.scrollTo(0,document.body.scrollHeight)"));
     core::pause(5);
+    core::job_submit();
     driver.find_element(browser::By::XPath, QStringLiteral("//span[@class=\"submit-btn-group-add\"]"))
         .click();
     core::pause(5);

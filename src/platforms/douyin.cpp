@@ -3,6 +3,7 @@
 #include "browser/cookie_file.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -53,6 +54,7 @@ bool DouYin::publish_video(const VideoItem& item) {
     wait_for_upload(QStringLiteral("//div[@class=\"preview-box\"]//div[contains(text(), \"重新上传\")]"),
                     kUploadWait);
     core::pause(1);
+    core::job_submit();
     driver.find_element(browser::By::XPath, QStringLiteral("//button[contains(text(),\"发布\")]")).click();
     core::pause(10);
     return true;

@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -79,6 +80,7 @@ bool EastDay::publish_video(const QString& video_path, const QString& title, con
     if (!driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()})).get<bool>())
         warn_category_not_found(platform, catename);
     core::pause(3);
+    core::job_submit();
     send();
     return true;
 }

@@ -49,7 +49,7 @@ QString capture_into(const QString& path, Capture capture) {
 
 }  // namespace
 
-QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id) {
+FailureEvidence save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id) {
     prune_failure_evidence();
     const QString stem = private_folder() + QLatin1Char('/') + tag + QLatin1Char('_') +
                          QString::number(account_id) + QLatin1Char('_') +
@@ -57,14 +57,16 @@ QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qi
     try {
         driver.execute_script(kMaskPasswordsScript);
     } catch (const std::exception& failure) {
-        return QStringLiteral("no screenshot or page source: password fields not masked (") +
-               QString::fromStdString(failure.what()) + QLatin1Char(')');
+        return {QStringLiteral("no screenshot or page source: password fields not masked (") +
+                    QString::fromStdString(failure.what()) + QLatin1Char(')'),
+                {}};
     }
-    const QString screenshot =
-        capture_into(stem + QStringLiteral(".png"), [&] { return driver.screenshot_png(); });
+    const QString picture_path = stem + QStringLiteral(".png");
+    const QString screenshot = capture_into(picture_path, [&] { return driver.screenshot_png(); });
     const QString source =
         capture_into(stem + QStringLiteral(".html"), [&] { return driver.page_source().toUtf8(); });
-    return QStringLiteral("screenshot: ") + screenshot + QStringLiteral("; page source: ") + source;
+    return {QStringLiteral("screenshot: ") + screenshot + QStringLiteral("; page source: ") + source,
+            screenshot == picture_path ? picture_path : QString()};
 }
 
 void prune_failure_evidence(int keep_days, qint64 max_bytes) {

@@ -6,11 +6,15 @@
 
 namespace platforms {
 
+struct FailureEvidence {
+    QString description;  // both files, or why one could not be saved, for the log
+    QString screenshot;   // the picture's path; empty when none was kept
+};
+
 // Saves what the page showed when an item failed: a screenshot and the page source in static/log/failures
-// (owner only), named by platform tag, account id and time, after pruning the folder. Gives a text naming
-// both files (or why one could not be saved) for the log. Password fields are masked first; a page whose
-// fields cannot be masked is not kept.
-QString save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id);
+// (owner only), named by platform tag, account id and time, after pruning the folder. Password fields are
+// masked first; a page whose fields cannot be masked is not kept.
+FailureEvidence save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id);
 
 // Removes the evidence older than keep_days, then the oldest files until the folder holds at most max_bytes.
 void prune_failure_evidence(int keep_days = 10, qint64 max_bytes = 500LL * 1024 * 1024);

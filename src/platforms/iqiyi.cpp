@@ -5,6 +5,7 @@
 #include "category_warning.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -91,6 +92,7 @@ bool Iqiyi::publish_video(const VideoItem& item, const QString& catename,
                                                 : QStringLiteral("//span[contains(text(), \"转载类型\")]");
     driver.find_element(browser::By::XPath, original).click();
     core::pause(3);
+    core::job_submit();
     driver.find_element(browser::By::XPath, QStringLiteral("//button//span[contains(text(), \"发布\")]"))
         .click();
     core::pause(3);

@@ -7,6 +7,7 @@
 #include "core/pause.h"
 #include "core/running_job.h"
 #include "failure_evidence.h"
+#include "ledger_entry.h"
 #include "platform_info.h"
 
 namespace platforms {
@@ -22,6 +23,7 @@ struct ItemContext {
 
 const QString kBrowserLost = QStringLiteral("发布中止：浏览器会话已断开，其余视频未发布");
 const QString kBrowserLostReason = QStringLiteral("（浏览器会话已断开）");
+const QString kSessionLost = QStringLiteral("浏览器会话已断开");
 
 // The browser is gone (a remote end dropped it, or it died): no later step can succeed.
 bool session_lost(const std::exception& failure) {
@@ -45,20 +47,26 @@ QString result_line(const QString& name, PublishResult result) {
 // is gone, so that no later item is tried; the item's line then says why.
 bool publish_item(ItemContext& context, const VideoItem& item) {
     const QString& name = context.platform.display_name;
+    LedgerEntry ledger(item.ledger_record);
     try {
+        ledger.start();
+        const core::ObservedSteps observed(ledger);
         print_console(name + QStringLiteral("开始发布视频：") + item.video_title);
         core::job_step(QStringLiteral("发布视频：") + item.video_title);
-        print_console(result_line(name, context.publisher.publish_video(item)) + item.video_title);
+        const PublishResult result = context.publisher.publish_video(item);
+        ledger.finish(result);
+        print_console(result_line(name, result) + item.video_title);
         return true;
     } catch (const std::exception& failure) {
         // A remote end may report a dropped browser as some other error first; the browser itself tells.
         const bool lost = session_lost(failure) || !context.driver.session_alive();
-        const QString evidence =
-            lost ? QStringLiteral("the browser is gone")
+        const FailureEvidence evidence =
+            lost ? FailureEvidence{QStringLiteral("the browser is gone"), {}}
                  : save_failure_evidence(context.driver, context.platform.tag, context.account.id);
-        logger::warning_exception(failure,
-                                  QStringLiteral("%1: item \"%2\" failed; %3")
-                                      .arg(context.platform.publish_job_name(), item.video_title, evidence));
+        ledger.fail(lost ? kSessionLost : LedgerEntry::reason_of(failure), evidence.screenshot);
+        logger::warning_exception(
+            failure, QStringLiteral("%1: item \"%2\" failed; %3")
+                         .arg(context.platform.publish_job_name(), item.video_title, evidence.description));
         print_console(name + QStringLiteral("发布视频失败：") + item.video_title +
                       (lost ? kBrowserLostReason : QString()));
         return !lost;
@@ -67,8 +75,22 @@ bool publish_item(ItemContext& context, const VideoItem& item) {
 
 // Items that a lost browser kept from being tried still get their failure line each.
 void report_untried(const QString& name, const std::vector<VideoItem>& items, std::size_t first) {
-    for (std::size_t index = first; index < items.size(); ++index)
+    for (std::size_t index = first; index < items.size(); ++index) {
+        LedgerEntry(items[index].ledger_record).fail(kSessionLost + QStringLiteral("，未发布"));
         print_console(name + QStringLiteral("发布视频失败：") + items[index].video_title);
+    }
+}
+
+// No item was tried: each record says why.
+void fail_untried(const std::vector<VideoItem>& items, const QString& reason) {
+    for (const VideoItem& item : items) LedgerEntry(item.ledger_record).fail(reason);
+}
+
+QString home_failure_reason(const std::exception& failure) {
+    if (session_lost(failure)) return kSessionLost;
+    if (dynamic_cast<const browser::TimeoutError*>(&failure))
+        return QStringLiteral("登录失效，未能进入后台，请重新授权");
+    return QStringLiteral("未能进入后台：") + LedgerEntry::reason_of(failure);
 }
 
 }  // namespace
@@ -79,7 +101,10 @@ bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
     core::job_step(QStringLiteral("启动浏览器"));
     std::unique_ptr<browser::WebDriver> driver =
         browser::get_webdriver_instance(true, browser::BrowserUse::Publishing);
-    if (!driver) return false;
+    if (!driver) {
+        fail_untried(items, QStringLiteral("浏览器无法启动"));
+        return false;
+    }
     try {
         BoundPublisher publisher = platform.page.publisher(platform, *driver, account);
         core::job_step(QStringLiteral("进入后台"));
@@ -96,6 +121,7 @@ bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
         // No item is tried without a logged-in home page; the browser is quit all the same.
         logger::warning_exception(
             failure, platform.publish_job_name() + QStringLiteral(": no login, no item published"));
+        fail_untried(items, home_failure_reason(failure));
         if (session_lost(failure)) print_console(platform.display_name + kBrowserLost);
         driver->quit();
         return false;

@@ -4,6 +4,7 @@
 #include "category_warning.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -65,6 +66,7 @@ bool KuaiShou::publish_video(const VideoItem& item, const QString& catename) {
     if (!driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()})).get<bool>())
         warn_category_not_found(platform, catename);
     core::pause(3);
+    core::job_submit();
     driver.find_element(browser::By::XPath, QStringLiteral("//button//span[contains(text(),\"发布\")]"))
         .click();
     core::pause(10);

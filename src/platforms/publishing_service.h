@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ledger_record.h"
 #include "core/records.h"
 #include "core/worker_pool.h"
 
@@ -26,18 +27,42 @@ class PublishingService : public QObject {
     void remove_task(qint64 id);
 
     // Queues each account's publish job with the whole task list as one batch on the common pool; an account
-    // whose platform has no publish job gets its console line instead. Every job ends with jobFinished, the
-    // last one also with runFinished.
-    void publish(qint64 gid, const AccountMap& accounts, const std::vector<VideoItem>& items);
+    // whose platform has no publish job gets its console line instead. Every item of every account is in the
+    // ledger as queued before any job starts. Every job ends with jobFinished, the last one also with
+    // runFinished and runEnded. Gives the run's id in the ledger.
+    qint64 publish(qint64 gid, const AccountMap& accounts, const std::vector<VideoItem>& items);
+    // Publishes a run's failed records again, and the unconfirmed ones chosen, on the same accounts as a new
+    // run; never a published or draft one. Gives the new run's id, 0 when there was nothing to publish.
+    qint64 retry(qint64 run, const std::vector<qint64>& unconfirmed);
+    // The newest run this service started in this session; 0 before one.
+    qint64 last_run() const { return last_run_; }
+    bool publishing() const { return running_runs_ > 0; }
+
+    // Settles what a program that ended in the middle of a run left, and drops records older than keep_days.
+    // Called at start-up before any run.
+    static LedgerRecovery recover_interrupted(int keep_days);
+
+    // The ledger as the history page, the retry and the task list read it.
+    std::vector<qint64> record_ids(const LedgerFilter& filter) const;
+    std::vector<LedgerRow> records(const std::vector<qint64>& ids) const;
+    std::vector<LedgerRow> run_records(qint64 run, LedgerState state) const;
+    std::vector<LedgerGroup> record_groups() const;
+    std::vector<LedgerItemState> item_states(const std::vector<VideoItem>& items) const;
 
   signals:
     void jobFinished(const QString& tag, bool published);
     void runFinished();
+    void runEnded(qint64 run);
 
   private:
     struct Link;
+    struct Queued;
+    qint64 start_run(qint64 gid, const QString& group_name, std::vector<Queued> queued);
+
     core::WorkerPool& pool_;
     std::shared_ptr<Link> link_;
+    qint64 last_run_ = 0;
+    int running_runs_ = 0;
 };
 
 }  // namespace platforms

@@ -4,6 +4,7 @@
 #include "browser/keys.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -62,6 +63,7 @@ bool QQOM::publish_video(const VideoItem& item, const QString&, const QString& s
     core::pause(3);
     find_element_by_xpath(QStringLiteral("//button[contains(text(), \"存草稿\")]")).click();
     core::pause(3);
+    core::job_submit();
     find_element_by_xpath(
         QStringLiteral(
             "//button[@class=\"omui-button omui-button--primary\"]//span[contains(text(), \"发布\")]"))

@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -94,6 +95,7 @@ PublishResult QuToutiao::publish_video(const VideoItem& item, const QString& cat
     core::pause(3);
     driver.execute_script(QStringLiteral("window.scrollTo(0,500)"));
     choose_cover(item.image_path);
+    core::job_submit();
     const bool confirmed = publish();
     core::pause(5);
     return confirmed ? PublishResult::Kind::Published : PublishResult::Kind::Unconfirmed;

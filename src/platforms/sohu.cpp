@@ -4,6 +4,7 @@
 #include "category_warning.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -87,6 +88,7 @@ bool Sohu::publish_video(const QString& video_path, const QString& title, const 
         choose_in_dropdown(1, sub_catename);
     }
     core::pause(3);
+    core::job_submit();
     driver.execute_script(kPublishScript);
     core::pause(5);
     return true;

@@ -63,7 +63,7 @@ bool Toutiao::publish_video(const VideoItem& item) {
     core::job_step(QStringLiteral("选择原创或转载"));
     choose_original(item);
     core::pause(3);
-    core::job_step(QStringLiteral("提交发布"));
+    core::job_submit();
     submit();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -80,6 +81,7 @@ bool Weibo::publish_video(const QString& title, const QString& text, const QStri
             .click();
     });
     core::pause(3);
+    core::job_submit();
     find_element_by_xpath(QStringLiteral("//a[@node-type=\"submit\"]")).click();
     core::pause(3);
     return true;

@@ -3,6 +3,7 @@
 #include "browser/cookie_file.h"
 #include "core/hosts.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -58,6 +59,7 @@ bool Xhs::publish_video(const VideoItem& item) {
     core::pause(3);
     driver.execute_script(kDescriptionScript, browser::Json::array({item.video_desc.toStdString()}));
     core::pause(3);
+    core::job_submit();
     driver.find_element(browser::By::XPath, QStringLiteral("//button//span[contains(text(),\"发布\")]"))
         .click();
     core::pause(10);

@@ -7,6 +7,7 @@
 #include "core/hosts.h"
 #include "core/log.h"
 #include "core/pause.h"
+#include "core/running_job.h"
 
 namespace platforms {
 
@@ -83,6 +84,7 @@ PublishResult YiDian::publish_video(const QString& video_path, const QString& ti
     choose_cover(image_path);
     enter_tags(tags);
     core::pause(10);
+    core::job_submit();
     const PublishResult result = publish_or_save_draft();
     core::pause(3);
     return result;

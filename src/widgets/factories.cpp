@@ -11,15 +11,18 @@ namespace {
 std::mutex hook_lock;
 MessageBoxHook message_box_hook;
 
+// `open_text` renames the Open button, which then stands for the box's one action.
 QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                      const QString& text, QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton,
+                                     const QString& open_text = {}) {
     {
         std::lock_guard guard(hook_lock);
         if (message_box_hook) return message_box_hook({icon, title, text, default_button});
     }
     QMessageBox box(icon, title, text, buttons, parent);
     if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+    if (!open_text.isEmpty()) box.button(QMessageBox::Open)->setText(open_text);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -46,6 +49,11 @@ bool msg_confirm_delete(QWidget* parent, const QString& content, QMessageBox::St
                         QMessageBox::Icon icon) {
     return show_box(parent, icon, QStringLiteral("删除提示"), content, QMessageBox::Yes | QMessageBox::No,
                     default_button) == QMessageBox::Yes;
+}
+
+bool msg_with_action(QWidget* parent, const QString& content, const QString& action, const QString& title) {
+    return show_box(parent, QMessageBox::Information, title, content, QMessageBox::Open | QMessageBox::Ok,
+                    QMessageBox::Open, action) == QMessageBox::Open;
 }
 
 void set_message_box_hook(MessageBoxHook hook) {

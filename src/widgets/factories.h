@@ -20,6 +20,11 @@ bool msg_confirm_delete(QWidget* parent, const QString& content,
                         QMessageBox::StandardButton default_button = QMessageBox::NoButton,
                         QMessageBox::Icon icon = QMessageBox::Question);
 
+// An information box with OK and one action button (the Open button, renamed); true when the action was
+// chosen.
+bool msg_with_action(QWidget* parent, const QString& content, const QString& action,
+                     const QString& title = QStringLiteral("提示"));
+
 // Test seam: when set, message boxes are answered by the hook instead of being shown.
 struct MessageBoxRequest {
     QMessageBox::Icon icon;

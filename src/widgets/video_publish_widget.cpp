@@ -14,7 +14,15 @@
 #include "platforms/publishing_service.h"
 #include "publish_dialog.h"
 #include "read_qss.h"
+#include "retry_failed_dialog.h"
 #include "ui_VideoPublishWidget.h"
+
+namespace {
+
+constexpr int kStateRefreshMs = 2000;
+constexpr int kStateColumn = 5;
+
+}  // namespace
 
 VideoPublishWidget::VideoPublishWidget(platforms::PublishingService& service,
                                        platforms::AccountService& accounts, QWidget* parent)
@@ -35,6 +43,12 @@ VideoPublishWidget::VideoPublishWidget(platforms::PublishingService& service,
     connect(ui_->pushButton_publish_task, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("开始发布任务"), [this] { publish_tasklist(); }));
     connect(ui_->comboBox_groups, &QComboBox::currentTextChanged, ui_->comboBox_groups, &QWidget::setToolTip);
+    connect(ui_->pushButton_retry_failed, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("重发失败项"), [this] { retry_failed(); }));
+    connect(&service_, &platforms::PublishingService::runEnded, this, &VideoPublishWidget::run_ended);
+    state_refresh_.setInterval(kStateRefreshMs);
+    connect(&state_refresh_, &QTimer::timeout, this,
+            [this] { run_handler(this, QStringLiteral("刷新发布状态"), [this] { show_publish_states(); }); });
 }
 
 VideoPublishWidget::~VideoPublishWidget() = default;
@@ -119,8 +133,8 @@ void VideoPublishWidget::refresh_tasklist_table() {
     QTableWidget* table = ui_->tableWidget_task;
     table->setStyleSheet(QStringLiteral("background:#fafafa"));
     table->setRowCount(static_cast<int>(tasklist_.size()));
-    const int widths[] = {300, 300, 100, 100, 100};
-    for (int column = 0; column < 5; ++column) table->setColumnWidth(column, widths[column]);
+    const int widths[] = {300, 300, 100, 100, 100, 140};
+    for (int column = 0; column < 6; ++column) table->setColumnWidth(column, widths[column]);
     for (int row = 0; row < table->rowCount(); ++row) {
         const VideoItem& item = tasklist_[row];
         const QString cells[] = {item.video_title, item.video_path, item.keys.join(QStringLiteral("、")),
@@ -131,6 +145,52 @@ void VideoPublishWidget::refresh_tasklist_table() {
                              link_button_cell(this, QStringLiteral("移除"), QStringLiteral("移除任务"),
                                               [this, row] { task_delete(row); }));
     }
+    show_publish_states();
+}
+
+void VideoPublishWidget::show_publish_states() {
+    std::map<qint64, std::pair<QStringList, QStringList>> shown;  // item id -> (states, with reasons)
+    for (const LedgerItemState& state : service_.item_states(tasklist_)) {
+        const platforms::PlatformInfo* platform = platforms::find_platform(state.platform_tag);
+        const QString line = (platform ? platform->display_name : state.platform_tag) + QLatin1Char(' ') +
+                             ledger_state_name(state.state);
+        shown[state.video_id].first << line;
+        shown[state.video_id].second << (state.reason.isEmpty() ? line
+                                                                : line + QStringLiteral("：") + state.reason);
+    }
+    QTableWidget* table = ui_->tableWidget_task;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const auto found = shown.find(tasklist_[row].id);
+        auto* cell = new QTableWidgetItem;
+        if (found != shown.end()) {
+            cell->setText(found->second.first.join(QStringLiteral("  ")));
+            cell->setToolTip(found->second.second.join(QLatin1Char('\n')));
+        }
+        table->setItem(row, kStateColumn, cell);
+    }
+    if (!service_.publishing()) state_refresh_.stop();
+}
+
+void VideoPublishWidget::run_ended(qint64 run) {
+    show_publish_states();
+    const bool left = !service_.run_records(run, LedgerState::failed).empty() ||
+                      !service_.run_records(run, LedgerState::unconfirmed).empty();
+    retry_run_ = left ? run : 0;
+    ui_->pushButton_retry_failed->setEnabled(retry_run_ != 0);
+}
+
+void VideoPublishWidget::retry_failed() {
+    RetryFailedDialog dialog(service_, retry_run_, this);
+    if (!dialog.has_choices()) {
+        msg_warning(this, QStringLiteral("上次发布没有失败项"));
+        return;
+    }
+    apply_style_sheet(&dialog);
+    if (dialog.exec() != QDialog::Accepted) return;
+    retry_run_ = 0;
+    ui_->pushButton_retry_failed->setEnabled(false);
+    state_refresh_.start();
+    show_publish_states();
 }
 
 void VideoPublishWidget::task_delete(int row) {
@@ -177,4 +237,6 @@ void VideoPublishWidget::publish_tasklist() {
     PublishDialog dialog(service_, gid.toLongLong(), accounts, tasklist_, this);
     apply_style_sheet(&dialog);
     dialog.exec();
+    if (service_.publishing()) state_refresh_.start();
+    show_publish_states();
 }

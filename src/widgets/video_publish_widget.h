@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -40,6 +41,10 @@ class VideoPublishWidget : public QWidget {
     void fit_group_list();
     void publish_tasklist();
     void clear_form();
+    // Each item's state per platform in its newest ledger record, in the last column.
+    void show_publish_states();
+    void run_ended(qint64 run);
+    void retry_failed();
 
     std::unique_ptr<Ui_VideoPublishWidget> ui_;
     platforms::PublishingService& service_;
@@ -47,4 +52,7 @@ class VideoPublishWidget : public QWidget {
     QString data_dir_;
     std::vector<VideoItem> tasklist_;
     std::vector<GroupRecord> groups_;
+    // Redraws the states while a run is under way.
+    QTimer state_refresh_;
+    qint64 retry_run_ = 0;
 };

@@ -85,16 +85,17 @@ TEST(MainWindow, FormPagesAndNavigation) {
         QPushButton* button;
         int page;
     };
-    for (Step step : {Step{ui->button_setting_account, 3}, Step{ui->button_video_publish, 2},
-                      Step{ui->button_video_handle, 1}, Step{ui->button_download, 0}}) {
+    for (Step step : {Step{ui->button_publish_history, 4}, Step{ui->button_setting_account, 3},
+                      Step{ui->button_video_publish, 2}, Step{ui->button_video_handle, 1},
+                      Step{ui->button_download, 0}}) {
         step.button->click();
         EXPECT_EQ(ui->stackedWidget->currentIndex(), step.page) << step.button->objectName().toStdString();
         EXPECT_EQ(step.button->cursor().shape(), Qt::PointingHandCursor);
     }
-    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup",
-                               "AccountHealthBoard"};
-    ASSERT_EQ(ui->stackedWidget->count(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
+    const QStringList pages = {"DownLoad",     "VideoHandle",    "VideoPublishWidget",
+                               "AccountGroup", "PublishHistory", "AccountHealthBoard"};
+    ASSERT_EQ(ui->stackedWidget->count(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
 }
 
 TEST(MainWindow, TheOtherPagesAreBuiltOnceTheWindowIsPainted) {
@@ -103,7 +104,7 @@ TEST(MainWindow, TheOtherPagesAreBuiltOnceTheWindowIsPainted) {
     MainWindow window(services);
     apply_style_sheet(&window);
     window.show();
-    EXPECT_TRUE(test_support::wait_until([&] { return window.form()->stackedWidget->count() == 5; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return window.form()->stackedWidget->count() == 6; }));
     EXPECT_EQ(window.form()->stackedWidget->currentIndex(), 0);
 }
 

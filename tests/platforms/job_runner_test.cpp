@@ -12,12 +12,15 @@
 #include <QTemporaryDir>
 #include <mutex>
 
+#include "browser/webdriver_error.h"
 #include "core/error.h"
+#include "core/ledger.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/pause.h"
 #include "core/running_job.h"
 #include "platforms/base_driver.h"
+#include "platforms/category_warning.h"
 #include "platforms/failure_evidence.h"
 #include "platforms/platform_info.h"
 #include "support/accounts.h"
@@ -34,6 +37,7 @@ using platforms::PlatformInfo;
 // What the fake page was asked to do and how it is to answer; one job at a time uses it.
 struct Script {
     bool home_fails = false;
+    bool home_times_out = false;
     bool login_fails = false;
     QStringList calls;
     // The running jobs as the status line reads them, seen from inside the page.
@@ -65,8 +69,8 @@ void kill_browsers() {
 // saved as a draft, anything else is published.
 class FakePage : public platforms::BaseDriver {
   public:
-    FakePage(const PlatformInfo&, browser::WebDriver& driver, const AccountRecord& account)
-        : BaseDriver(driver) {
+    FakePage(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
+        : BaseDriver(driver), platform(platform) {
         script.calls << QStringLiteral("page for ") + account.username;
     }
     void to_home() {
@@ -74,6 +78,7 @@ class FakePage : public platforms::BaseDriver {
         see_jobs();
         driver.get(kHome);
         if (script.home_fails) throw core::Error("the home page never showed the login");
+        if (script.home_times_out) throw browser::TimeoutError("the manual login was not made in time");
     }
     void login() {
         script.calls << QStringLiteral("login");
@@ -93,8 +98,18 @@ class FakePage : public platforms::BaseDriver {
         }
         if (item.video_title.startsWith(QStringLiteral("草稿")))
             return platforms::PublishResult::Kind::SavedAsDraft;
+        if (item.video_title.startsWith(QStringLiteral("分类")))
+            platforms::warn_category_not_found(platform, QStringLiteral("体育"));
+        if (item.video_title.startsWith(QStringLiteral("提交后断开"))) {
+            core::job_submit();
+            kill_browsers();
+            driver.get(kHome);
+        }
         return !item.video_title.startsWith(QStringLiteral("未完成"));
     }
+
+  private:
+    const PlatformInfo& platform;
 };
 
 const PlatformInfo& fake_platform() {
@@ -295,6 +310,51 @@ TEST_F(JobRunnerTest, PublishJobWithoutAHomePageTriesNoItemAndQuitsItsBrowser) {
         EXPECT_TRUE(core::running_jobs().empty()) << c.name;
     }
     EXPECT_TRUE(log().contains(QStringLiteral("publish_fake_video: no login, no item published")));
+}
+
+// Each item's record in the ledger ends in the state the page left it in, with the reason the operator reads.
+TEST_F(JobRunnerTest, LedgerRecordsEndAsTheItemsDid) {
+    const auto run = [&](const QStringList& titles) {
+        std::vector<VideoItem> items;
+        for (const QString& title : titles) items.push_back(titled(title));
+        std::vector<LedgerTarget> targets{{QStringLiteral("fake"), account.id, account.username, items}};
+        db::ledger_run_create(account.gid, QStringLiteral("组"), targets);
+        test_support::CapturedOutput output;
+        platforms::run_publish_job(fake_platform(), account, targets[0].items);
+    };
+    run({QStringLiteral("第一条"), QStringLiteral("草稿的一条"), QStringLiteral("分类的一条"),
+         QStringLiteral("失败的一条"), QStringLiteral("提交后断开的一条"), QStringLiteral("没轮到的一条")});
+    script = Script();
+    script.home_times_out = true;
+    run({QStringLiteral("登录失效的一条")});
+
+    const struct {
+        const char* title;
+        LedgerState state;
+        const char* reason;
+    } cases[] = {
+        {"第一条", LedgerState::published, ""},
+        {"草稿的一条", LedgerState::draft, "平台未发布，已存为草稿"},
+        {"分类的一条", LedgerState::published, "未找到分类“体育”，按页面默认分类发布"},
+        {"失败的一条", LedgerState::failed, "the upload was refused"},
+        {"提交后断开的一条", LedgerState::unconfirmed,
+         "提交之后出错（浏览器会话已断开），可能已发布，请先在平台后台确认"},
+        {"没轮到的一条", LedgerState::failed, "浏览器会话已断开，未发布"},
+        {"登录失效的一条", LedgerState::failed, "登录失效，未能进入后台，请重新授权"},
+    };
+    const std::vector<LedgerRow> rows = db::ledger_rows(db::ledger_find({}));
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (const auto& c : cases) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const LedgerRow& row) {
+            return row.video_title == QString::fromUtf8(c.title);
+        });
+        ASSERT_NE(found, rows.end()) << c.title;
+        EXPECT_EQ(ledger_state_key(found->state), ledger_state_key(c.state)) << c.title;
+        EXPECT_EQ(found->reason, QString::fromUtf8(c.reason)) << c.title;
+        // Only the failure on a live page keeps a screenshot.
+        EXPECT_EQ(found->evidence.endsWith(QStringLiteral(".png")), c.title == std::string("失败的一条"))
+            << c.title;
+    }
 }
 
 TEST_F(JobRunnerTest, WithoutABrowserNoJobTouchesThePage) {

@@ -128,7 +128,8 @@ TEST_F(WeiboTest, ASnapshotOfTheLoginPageMasksThePassword) {
     const QStringList lines = console([&] { EXPECT_THROW(weibo->password_login(), browser::TimeoutError); });
     ASSERT_TRUE(browser().page_source().contains(kWeiboPassword)) << "the stand-in no longer shows the fault";
 
-    const QString evidence = platforms::save_failure_evidence(browser(), platform->tag, account.id);
+    const QString evidence =
+        platforms::save_failure_evidence(browser(), platform->tag, account.id).description;
     EXPECT_TRUE(evidence.contains(QStringLiteral(".html"))) << evidence.toStdString();
     const QStringList leaks = places_holding(kWeiboPassword, lines.join('\n'));
     EXPECT_TRUE(leaks.isEmpty()) << leaks.join(' ').toStdString();

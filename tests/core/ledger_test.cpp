@@ -1,0 +1,206 @@
+#include "core/ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "core/db.h"
+#include "core/db_access.h"
+#include "support/app_dir.h"
+
+namespace {
+
+VideoItem item_titled(const QString& title, qint64 id = 0) {
+    VideoItem item;
+    item.id = id;
+    item.video_title = title;
+    item.video_desc = title + QStringLiteral(" 简介");
+    item.video_path = QStringLiteral("/v/") + title + QStringLiteral(".mp4");
+    item.image_path = QStringLiteral("/v/") + title + QStringLiteral(".jpg");
+    item.original = 2;
+    item.keys = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    return item;
+}
+
+// Moves a record's last change back by whole days, as if it had been written then.
+void age(qint64 record, int days) {
+    db::locked([&](sqlite3* h) {
+        db::SqlStatement(h, "UPDATE publish_record SET updated_at = updated_at - ? WHERE id = ?")
+            .bind(static_cast<qint64>(days) * 86400)
+            .bind(record)
+            .run();
+    });
+}
+
+class LedgerTest : public ::testing::Test {
+  protected:
+    // One run of group 7 on two accounts, with the given titles each.
+    qint64 make_run(const QStringList& titles, qint64 gid = 7,
+                    const QString& group = QStringLiteral("七组")) {
+        std::vector<VideoItem> items;
+        for (const QString& title : titles) items.push_back(item_titled(title, items.size() + 1));
+        std::vector<LedgerTarget> targets{{QStringLiteral("toutiao"), 11, QStringLiteral("头条号"), items},
+                                          {QStringLiteral("douyin"), 12, QStringLiteral("抖音号"), items}};
+        const qint64 run = db::ledger_run_create(gid, group, targets);
+        for (const LedgerTarget& target : targets)
+            for (const VideoItem& item : target.items)
+                records[target.platform_tag + item.video_title] = item.ledger_record;
+        return run;
+    }
+    LedgerRow row(const QString& key) { return db::ledger_rows({records.at(key)}).at(0); }
+
+    test_support::TestAppDir app;
+    std::map<QString, qint64> records;
+};
+
+TEST_F(LedgerTest, RecoverySettlesEveryRecordAProgramLeftAndOnlyThose) {
+    make_run({QStringLiteral("排队"), QStringLiteral("未提交"), QStringLiteral("已提交"),
+              QStringLiteral("成功"), QStringLiteral("草稿"), QStringLiteral("失败"),
+              QStringLiteral("未确认")});
+    const QString t = QStringLiteral("toutiao");
+    db::ledger_running(records[t + "未提交"], QStringLiteral("上传视频"));
+    db::ledger_running(records[t + "已提交"], QStringLiteral("提交发布"), true);
+    // A later step does not take the record back before its final click.
+    db::ledger_running(records[t + "已提交"], QStringLiteral("等待页面"));
+    db::ledger_finish(records[t + "成功"], LedgerState::published);
+    db::ledger_finish(records[t + "草稿"], LedgerState::draft, QStringLiteral("存为草稿"));
+    db::ledger_finish(records[t + "失败"], LedgerState::failed, QStringLiteral("上传失败"),
+                      QStringLiteral("/e.png"));
+    db::ledger_finish(records[t + "未确认"], LedgerState::unconfirmed, QStringLiteral("页面未显示"));
+
+    const LedgerRecovery found = db::ledger_recover();
+    // The douyin account's seven were all still queued.
+    EXPECT_EQ(found.unconfirmed, 1);
+    EXPECT_EQ(found.failed, 2 + 7);
+    const struct {
+        const char* title;
+        LedgerState state;
+        const char* reason;
+    } cases[] = {
+        {"排队", LedgerState::failed, "程序中断"},
+        {"未提交", LedgerState::failed, "程序中断"},
+        {"已提交", LedgerState::unconfirmed, "程序中断于提交之后，可能已发布，请先在平台后台确认"},
+        {"成功", LedgerState::published, ""},
+        {"草稿", LedgerState::draft, "存为草稿"},
+        {"失败", LedgerState::failed, "上传失败"},
+        {"未确认", LedgerState::unconfirmed, "页面未显示"},
+    };
+    for (const auto& c : cases) {
+        const LedgerRow record = row(t + QString::fromUtf8(c.title));
+        EXPECT_EQ(ledger_state_key(record.state), ledger_state_key(c.state)) << c.title;
+        EXPECT_EQ(record.reason, QString::fromUtf8(c.reason)) << c.title;
+    }
+    EXPECT_EQ(row(t + "失败").evidence, QStringLiteral("/e.png"));
+    EXPECT_TRUE(db::ledger_recover().empty());
+}
+
+TEST_F(LedgerTest, AWarningNotedStaysBeforeTheFinalReason) {
+    make_run({QStringLiteral("分类")});
+    const qint64 record = records[QStringLiteral("toutiao分类")];
+    db::ledger_note(record, QStringLiteral("未找到分类“体育”"));
+    db::ledger_finish(record, LedgerState::published);
+    EXPECT_EQ(row(QStringLiteral("toutiao分类")).reason, QStringLiteral("未找到分类“体育”"));
+    db::ledger_finish(record, LedgerState::failed, QStringLiteral("上传失败"));
+    EXPECT_EQ(row(QStringLiteral("toutiao分类")).reason, QStringLiteral("未找到分类“体育”；上传失败"));
+}
+
+TEST_F(LedgerTest, FiltersFindTheirRecordsNewestFirst) {
+    make_run({QStringLiteral("旅行 50%"), QStringLiteral("美食_一")}, 7, QStringLiteral("七组"));
+    make_run({QStringLiteral("旅行日记")}, 8, QStringLiteral("八组"));
+    for (const auto& [key, record] : records) age(record, 1);
+    db::ledger_finish(records[QStringLiteral("toutiao旅行 50%")], LedgerState::published);
+    age(records[QStringLiteral("douyin美食_一")], 2);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+
+    const auto titles = [](const LedgerFilter& filter) {
+        QStringList found;
+        for (const LedgerRow& record : db::ledger_rows(db::ledger_find(filter)))
+            found << record.platform_tag + QLatin1Char(':') + record.video_title;
+        return found;
+    };
+    const struct {
+        const char* name;
+        LedgerFilter filter;
+        QStringList expected;
+    } cases[] = {
+        {"group", {.gid = 8}, {"douyin:旅行日记", "toutiao:旅行日记"}},
+        {"platform and state",
+         {.platform_tag = "toutiao", .state = LedgerState::published},
+         {"toutiao:旅行 50%"}},
+        {"title with a percent sign", {.title_contains = "50%"}, {"toutiao:旅行 50%", "douyin:旅行 50%"}},
+        {"underscore is no wildcard", {.title_contains = "_"}, {"toutiao:美食_一", "douyin:美食_一"}},
+        {"dates", {.from = now - 4 * 86400, .to = now - 2 * 86400}, {"douyin:美食_一"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(titles(c.filter), c.expected) << c.name;
+    // Newest first: the latest change leads, the aged record comes last.
+    const QStringList all = titles({});
+    EXPECT_EQ(all.size(), 6);
+    EXPECT_EQ(all.front(), QStringLiteral("toutiao:旅行 50%"));
+    EXPECT_EQ(all.back(), QStringLiteral("douyin:美食_一"));
+}
+
+TEST_F(LedgerTest, RetryTakesTheFailedAndTheChosenUnconfirmedAsTheyWerePublished) {
+    const qint64 run =
+        make_run({QStringLiteral("成"), QStringLiteral("败"), QStringLiteral("疑"), QStringLiteral("稿")});
+    for (const QString& tag : {QStringLiteral("toutiao"), QStringLiteral("douyin")}) {
+        db::ledger_finish(records[tag + "成"], LedgerState::published);
+        db::ledger_finish(records[tag + "败"], LedgerState::failed, QStringLiteral("出错"));
+        db::ledger_finish(records[tag + "疑"], LedgerState::unconfirmed);
+        db::ledger_finish(records[tag + "稿"], LedgerState::draft);
+    }
+    const std::vector<LedgerTarget> plain = db::ledger_retry_targets(run, {});
+    ASSERT_EQ(plain.size(), 2u);
+    for (const LedgerTarget& target : plain) {
+        ASSERT_EQ(target.items.size(), 1u);
+        EXPECT_EQ(target.items[0].video_title, QStringLiteral("败"));
+    }
+    const VideoItem& kept = plain[0].items[0];
+    const VideoItem original = item_titled(QStringLiteral("败"), 2);
+    EXPECT_EQ(plain[0].account_id, 11);
+    EXPECT_EQ(kept.id, original.id);
+    EXPECT_EQ(kept.video_desc, original.video_desc);
+    EXPECT_EQ(kept.video_path, original.video_path);
+    EXPECT_EQ(kept.image_path, original.image_path);
+    EXPECT_EQ(kept.original, 2);
+    EXPECT_EQ(kept.keys, original.keys);
+
+    const std::vector<LedgerTarget> ticked =
+        db::ledger_retry_targets(run, {records[QStringLiteral("douyin疑")]});
+    ASSERT_EQ(ticked.size(), 2u);
+    EXPECT_EQ(ticked[0].items.size(), 1u);
+    ASSERT_EQ(ticked[1].items.size(), 2u);
+    EXPECT_EQ(ticked[1].items[1].video_title, QStringLiteral("疑"));
+    // A published or draft record is never taken, even when asked for.
+    const std::vector<LedgerTarget> asked = db::ledger_retry_targets(
+        run, {records[QStringLiteral("toutiao成")], records[QStringLiteral("toutiao稿")]});
+    for (const LedgerTarget& target : asked) EXPECT_EQ(target.items.size(), 1u);
+}
+
+TEST_F(LedgerTest, PruningDropsRecordsPastTheKeepingTimeAndTheirEmptyRuns) {
+    const qint64 old_run = make_run({QStringLiteral("旧")});
+    make_run({QStringLiteral("新")});
+    age(records[QStringLiteral("toutiao旧")], 366);
+    age(records[QStringLiteral("douyin旧")], 366);
+    age(records[QStringLiteral("toutiao新")], 364);
+    EXPECT_EQ(db::ledger_prune(365), 2);
+    EXPECT_EQ(db::ledger_find({}).size(), 2u);
+    EXPECT_THROW(db::ledger_run_group(old_run), std::exception);
+}
+
+TEST_F(LedgerTest, TaskListStatesComeFromEachPlatformsNewestRecord) {
+    make_run({QStringLiteral("甲")});
+    db::ledger_finish(records[QStringLiteral("toutiao甲")], LedgerState::failed, QStringLiteral("出错"));
+    std::vector<LedgerTarget> again{
+        {QStringLiteral("toutiao"), 11, QStringLiteral("头条号"), {item_titled("甲", 1)}}};
+    db::ledger_run_create(7, QStringLiteral("七组"), again);
+    db::ledger_finish(again[0].items[0].ledger_record, LedgerState::published);
+
+    const std::vector<LedgerItemState> states = db::ledger_item_states({1, 99});
+    ASSERT_EQ(states.size(), 2u);
+    std::map<QString, LedgerState> by_platform;
+    for (const LedgerItemState& state : states) by_platform[state.platform_tag] = state.state;
+    EXPECT_EQ(by_platform[QStringLiteral("toutiao")], LedgerState::published);
+    EXPECT_EQ(by_platform[QStringLiteral("douyin")], LedgerState::queued);
+}
+
+}  // namespace
