@@ -157,6 +157,18 @@ AccountRecord account_from_row(const SqlStatement& row) {
 
 }  // namespace
 
+VideoItem video_item_from(const SqlStatement& rows, int first) {
+    VideoItem item;
+    item.id = rows.integer(first);
+    item.video_title = rows.text(first + 1);
+    item.video_desc = rows.text(first + 2);
+    item.image_path = rows.text(first + 3);
+    item.video_path = rows.text(first + 4);
+    item.original = static_cast<int>(rows.integer(first + 5));
+    item.keys = rows.text(first + 6).split(QLatin1Char(','));
+    return item;
+}
+
 void DB::open(const QString& db_path, const QString& schema_path) {
     if (QFile::exists(db_path) && never_set_up(db_path)) set_aside(db_path);
     if (!QFile::exists(db_path)) create_database(db_path, schema_path);
@@ -208,17 +220,7 @@ std::vector<VideoItem> video_list() {
                           "SELECT id, video_title, video_desc, image_path, video_path, original, keys "
                           "FROM video ORDER BY id DESC LIMIT 100");
         std::vector<VideoItem> items;
-        while (rows.step()) {
-            VideoItem item;
-            item.id = rows.integer(0);
-            item.video_title = rows.text(1);
-            item.video_desc = rows.text(2);
-            item.image_path = rows.text(3);
-            item.video_path = rows.text(4);
-            item.original = static_cast<int>(rows.integer(5));
-            item.keys = rows.text(6).split(QLatin1Char(','));
-            items.push_back(std::move(item));
-        }
+        while (rows.step()) items.push_back(video_item_from(rows, 0));
         return items;
     });
 }

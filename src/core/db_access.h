@@ -9,6 +9,9 @@
 
 namespace db {
 
+// A task item from seven columns from the first on: id, title, description, cover, video, original, topics.
+VideoItem video_item_from(const SqlStatement& rows, int first);
+
 // Each call holds the store's lock for its statement, its fetch and its commit (autocommit).
 template <typename Fn>
 auto locked(Fn&& fn) {

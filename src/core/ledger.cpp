@@ -243,8 +243,8 @@ std::vector<LedgerRow> ledger_run_rows(qint64 run_id, LedgerState state) {
 
 std::vector<LedgerTarget> ledger_retry_targets(qint64 run_id, const std::vector<qint64>& unconfirmed) {
     const QByteArray sql =
-        "SELECT platform_tag, account_id, account_name, video_id, video_title, video_desc, video_path, "
-        "image_path, original, keys FROM publish_record WHERE run_id = ? AND (state = 'failed' OR "
+        "SELECT platform_tag, account_id, account_name, video_id, video_title, video_desc, image_path, "
+        "video_path, original, keys FROM publish_record WHERE run_id = ? AND (state = 'failed' OR "
         "(state = 'unconfirmed' AND id IN (" +
         placeholders(unconfirmed.size()) + "))) ORDER BY id";
     return locked([&](sqlite3* h) {
@@ -257,15 +257,7 @@ std::vector<LedgerTarget> ledger_retry_targets(qint64 run_id, const std::vector<
             const auto key = std::make_pair(rows.text(0), rows.integer(1));
             auto [at, added] = index.emplace(key, targets.size());
             if (added) targets.push_back({key.first, key.second, rows.text(2), {}});
-            VideoItem item;
-            item.id = rows.integer(3);
-            item.video_title = rows.text(4);
-            item.video_desc = rows.text(5);
-            item.video_path = rows.text(6);
-            item.image_path = rows.text(7);
-            item.original = static_cast<int>(rows.integer(8));
-            item.keys = rows.text(9).split(QLatin1Char(','));
-            targets[at->second].items.push_back(std::move(item));
+            targets[at->second].items.push_back(video_item_from(rows, 3));
         }
         return targets;
     });

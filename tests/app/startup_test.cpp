@@ -22,36 +22,12 @@
 #include "core/protection_check.h"
 #include "support/app_dir.h"
 #include "support/child_mode.h"
+#include "support/program_run.h"
 #include "widgets/factories.h"
 
 using test_support::TestAppDir;
 
 namespace {
-
-// Runs the whole program in this process, leaving its event loop as soon as it is entered, and gives its
-// exit status and the texts of the boxes it showed.
-struct ProgramRun {
-    int status = -1;
-    QStringList boxes;
-};
-
-ProgramRun run_program_once() {
-    ProgramRun run;
-    set_message_box_hook([&](const MessageBoxRequest& request) {
-        run.boxes << request.text;
-        return QMessageBox::Ok;
-    });
-    QTimer leave;
-    leave.setInterval(20);
-    QObject::connect(&leave, &QTimer::timeout, qApp, &QCoreApplication::quit);
-    leave.start();
-    char name[] = "zadeviv";
-    char* argv[] = {name, nullptr};
-    run.status = run_program(1, argv);
-    set_message_box_hook(nullptr);
-    db::DB::close();
-    return run;
-}
 
 // The whole program in the folder given as argument, standing for the operator's running copy: once its
 // window is up it is closed to the tray, and when a window of it shows again that is told on standard output
@@ -218,7 +194,7 @@ TEST(Startup, ASecondStartShowsTheRunningCopysWindowAndExitsWithoutOpeningTheSto
 
     // Killed, the copy leaves its lock file behind; the program starts again all the same.
     ASSERT_TRUE(QFile::exists(app.file("db.db.lock")));
-    const ProgramRun after = run_program_once();
+    const test_support::ProgramRun after = test_support::run_program_once();
     EXPECT_EQ(after.status, 0);
     EXPECT_TRUE(after.boxes.isEmpty()) << after.boxes.join('\n').toStdString();
     qunsetenv("XDG_CONFIG_HOME");
@@ -242,8 +218,8 @@ TEST(Startup, AChangedProtectionKeyIsToldOnceWithTheAccountsToFillInAgain) {
     key.write(QByteArray(32, 'k'));
     key.close();
 
-    const ProgramRun first = run_program_once();
-    const ProgramRun second = run_program_once();
+    const test_support::ProgramRun first = test_support::run_program_once();
+    const test_support::ProgramRun second = test_support::run_program_once();
 
     EXPECT_EQ(first.status, 0);
     ASSERT_EQ(first.boxes.size(), 1);

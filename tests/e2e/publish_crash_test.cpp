@@ -22,6 +22,7 @@
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/child_mode.h"
+#include "support/program_run.h"
 #include "widgets/factories.h"
 
 namespace {
@@ -62,26 +63,6 @@ LedgerRow record_titled(const std::vector<LedgerRow>& rows, const QString& title
 
 std::vector<LedgerRow> all_records() {
     return db::ledger_rows(db::ledger_find({}));
-}
-
-// The whole program started once on the folder, leaving its event loop as soon as it is entered; gives the
-// texts of the boxes it showed.
-QStringList start_program_once() {
-    QStringList boxes;
-    set_message_box_hook([&](const MessageBoxRequest& request) {
-        boxes << request.text;
-        return QMessageBox::Ok;
-    });
-    QTimer leave;
-    leave.setInterval(20);
-    QObject::connect(&leave, &QTimer::timeout, qApp, &QCoreApplication::quit);
-    leave.start();
-    char name[] = "zadeviv";
-    char* argv[] = {name, nullptr};
-    run_program(1, argv);
-    set_message_box_hook(nullptr);
-    db::DB::close();
-    return boxes;
 }
 
 class PublishCrashTest : public ::testing::Test {
@@ -151,7 +132,7 @@ TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRe
     EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
 
     db::DB::close();
-    const QStringList boxes = start_program_once();
+    const QStringList boxes = test_support::run_program_once().boxes;
     ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
     EXPECT_TRUE(
         boxes[0].contains(QStringLiteral("1项已点击提交，结果未确认：可能已发布，请先在平台后台确认")))
@@ -180,7 +161,7 @@ TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRe
     }
     // A second start finds nothing left to settle.
     db::DB::close();
-    EXPECT_TRUE(start_program_once().isEmpty());
+    EXPECT_TRUE(test_support::run_program_once().boxes.isEmpty());
     open_store(app.path());
 
     core::set_pause_scale_for_tests(kPauseScale);
