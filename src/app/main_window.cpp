@@ -37,6 +37,7 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
     // Between the pages and the console, so every fixed place of the form stays where it is.
     (new JobStatusLabel(ui_->centralwidget))->setGeometry(130, 544, 1091, 22);
     build_tray();
+    watch_schedule();
     redirect_console();
     start_music_refresh();
 }
@@ -46,7 +47,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::build_pages() {
     download_page_ = new DownLoad(services_.download);
     video_handle_page_ = new VideoHandleDialog(services_.processing);
-    publish_page_ = new VideoPublishWidget(services_.publishing, services_.accounts);
+    publish_page_ = new VideoPublishWidget(services_.publishing, services_.accounts, services_.schedule);
     account_page_ = new AccountGroup(services_.accounts);
     for (QWidget* page : {static_cast<QWidget*>(download_page_), static_cast<QWidget*>(video_handle_page_),
                           static_cast<QWidget*>(publish_page_), static_cast<QWidget*>(account_page_)})
@@ -101,6 +102,17 @@ void MainWindow::build_tray() {
     tray_ = new QSystemTrayIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))), this);
     tray_->setContextMenu(menu);
     tray_->show();
+}
+
+void MainWindow::watch_schedule() {
+    // Scheduled runs start with the window hidden too; the tray tells of them.
+    connect(&services_.schedule, &platforms::ScheduleService::runStarted, this,
+            [this](const ScheduledRun& run) {
+                tray_->showMessage(QStringLiteral("定时发布"),
+                                   QStringLiteral("定时发布任务（%1）已开始")
+                                       .arg(run.due.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+            });
+    services_.schedule.begin();
 }
 
 void MainWindow::redirect_console() {

@@ -3,6 +3,7 @@
 Services::Services()
     : accounts(pool),
       publishing(pool),
+      schedule(publishing),
       download(pool, gather::DownloadService::todays_folder()),
       processing(pool) {}
 

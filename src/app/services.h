@@ -4,6 +4,7 @@
 #include "gather/download_service.h"
 #include "platforms/account_service.h"
 #include "platforms/publishing_service.h"
+#include "platforms/schedule_service.h"
 #include "video/processing_service.h"
 
 // The services the pages share, made once at start-up when the store and the settings are ready. The pool
@@ -16,6 +17,7 @@ class Services {
     core::WorkerPool pool;
     platforms::AccountService accounts;
     platforms::PublishingService publishing;
+    platforms::ScheduleService schedule;
     gather::DownloadService download;
     video::ProcessingService processing;
 };

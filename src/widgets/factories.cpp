@@ -13,13 +13,15 @@ MessageBoxHook message_box_hook;
 
 QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                      const QString& text, QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton,
+                                     const std::function<void(QMessageBox&)>& dress = {}) {
     {
         std::lock_guard guard(hook_lock);
         if (message_box_hook) return message_box_hook({icon, title, text, default_button});
     }
     QMessageBox box(icon, title, text, buttons, parent);
     if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+    if (dress) dress(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -46,6 +48,17 @@ bool msg_confirm_delete(QWidget* parent, const QString& content, QMessageBox::St
                         QMessageBox::Icon icon) {
     return show_box(parent, icon, QStringLiteral("删除提示"), content, QMessageBox::Yes | QMessageBox::No,
                     default_button) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton msg_choice(QWidget* parent, const QString& title, const QString& content,
+                                       const QString& yes_text, const QString& no_text) {
+    return show_box(parent, QMessageBox::Question, title, content,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel,
+                    [&](QMessageBox& box) {
+                        box.button(QMessageBox::Yes)->setText(yes_text);
+                        box.button(QMessageBox::No)->setText(no_text);
+                        box.button(QMessageBox::Cancel)->setText(QStringLiteral("以后再说"));
+                    });
 }
 
 void set_message_box_hook(MessageBoxHook hook) {

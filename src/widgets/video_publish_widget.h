@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/records.h"
@@ -11,6 +13,7 @@ class Ui_VideoPublishWidget;
 namespace platforms {
 class AccountService;
 class PublishingService;
+class ScheduleService;
 }  // namespace platforms
 
 // Page 2: video items entered one at a time and stored at once, the task list
@@ -19,7 +22,7 @@ class VideoPublishWidget : public QWidget {
     Q_OBJECT
   public:
     VideoPublishWidget(platforms::PublishingService& service, platforms::AccountService& accounts,
-                       QWidget* parent = nullptr);
+                       platforms::ScheduleService& schedule, QWidget* parent = nullptr);
     ~VideoPublishWidget() override;
 
     // Called each time the operator opens the page: reloads the task list and the
@@ -38,12 +41,20 @@ class VideoPublishWidget : public QWidget {
     void task_delete(int row);
     void reload_groups();
     void fit_group_list();
+    // The chosen group's switched-on accounts when a run may start; otherwise the operator was told why.
+    std::optional<AccountMap> ready_accounts();
     void publish_tasklist();
+    void schedule_tasklist();
+    // Asks for the platforms and hands the ticked accounts to `confirm`.
+    void choose_platforms(qint64 gid, const AccountMap& accounts,
+                          std::function<void(const AccountMap& chosen)> confirm);
+    qint64 group_id() const;
     void clear_form();
 
     std::unique_ptr<Ui_VideoPublishWidget> ui_;
     platforms::PublishingService& service_;
     platforms::AccountService& accounts_;
+    platforms::ScheduleService& schedule_;
     QString data_dir_;
     std::vector<VideoItem> tasklist_;
     std::vector<GroupRecord> groups_;

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableWidget>
@@ -31,6 +33,7 @@
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
 #include "platforms/publishing_service.h"
+#include "platforms/schedule_service.h"
 #include "support/app_dir.h"
 #include "support/other_connection.h"
 #include "support/qt_helpers.h"
@@ -40,6 +43,7 @@
 #include "widgets/factories.h"
 #include "widgets/publish_dialog.h"
 #include "widgets/read_qss.h"
+#include "widgets/schedule_time_dialog.h"
 
 namespace {
 
@@ -51,7 +55,7 @@ class PublishPageTest : public ::testing::Test {
     void SetUp() override {
         config::work_ready();
         data_dir_ = db::setting_common_select().at(QStringLiteral("zadeviv_data"));
-        page_ = std::make_unique<VideoPublishWidget>(publishing_, accounts_);
+        page_ = std::make_unique<VideoPublishWidget>(publishing_, accounts_, schedule_);
         set_message_box_hook([this](const MessageBoxRequest& request) {
             boxes_.push_back(request);
             return request.icon == QMessageBox::Question ? answer_ : QMessageBox::Ok;
@@ -181,6 +185,7 @@ class PublishPageTest : public ::testing::Test {
     core::WorkerPool pool_;
     platforms::PublishingService publishing_{pool_};
     platforms::AccountService accounts_{pool_};
+    platforms::ScheduleService schedule_{publishing_};
     QString data_dir_;
     std::unique_ptr<VideoPublishWidget> page_;
     std::vector<MessageBoxRequest> boxes_;
@@ -505,6 +510,55 @@ TEST_F(PublishPageTest, ExpiredToutiaoOpensTheAuthorisationDialogInstead) {
     EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("CookieAuthManage")});
     EXPECT_EQ(modal_style_, ReadQss::readQss(config::static_path("style.qss")));
     EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(PublishPageTest, SchedulingChecksLoginsFirstAndKeepsTheRunWithItsPlatformsAndPace) {
+    store_items(2);
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("toutiao"), 0);
+    add_account(gid, QStringLiteral("weibo"), 0);
+    add_account(gid, QStringLiteral("eastday"), 0);
+    page_->onShow();
+    QStringList opened;
+    const auto press_schedule = [&](const QDateTime& due) {
+        opened.clear();
+        auto poll = answer_modals([&](QWidget* modal) {
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            if (auto* time = qobject_cast<ScheduleTimeDialog*>(modal)) {
+                time->findChild<QDateTimeEdit*>("dateTimeEdit_due")->setDateTime(due);
+                time->findChild<QPushButton*>("button_ok")->click();
+                if (time->isVisible()) time->reject();
+            } else if (auto* choice = qobject_cast<PublishDialog*>(modal)) {
+                choice->findChild<QCheckBox*>("checkBox_eastday")->setChecked(false);
+                choice->findChild<QPushButton*>("action_button")->click();
+            } else {
+                qobject_cast<QDialog*>(modal)->reject();
+            }
+        });
+        click("pushButton_schedule_task");
+    };
+    const QDateTime due = QDateTime::currentDateTime().addDays(1);
+    press_schedule(due);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("CookieAuthManage")});
+    EXPECT_TRUE(schedule_.runs().empty());
+
+    db::setting_account_update_cookie_expired_time(db::setting_account_select(gid).at("toutiao").id, 30);
+    find<QSpinBox>("spinBox_pace")->setValue(15);
+    // A time already gone is refused; the dialog stays until a later one is given.
+    press_schedule(QDateTime::currentDateTime().addSecs(-120));
+    EXPECT_EQ(warnings(), QStringList{QStringLiteral("请选择一个将来的时间")});
+    EXPECT_TRUE(schedule_.runs().empty());
+    press_schedule(due);
+    EXPECT_EQ(opened, QStringList({QStringLiteral("ScheduleTimeDialog"), QStringLiteral("PublishDialog")}));
+    const std::vector<ScheduledRun> runs = schedule_.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].gid, gid);
+    EXPECT_EQ(runs[0].due, QDateTime(due.date(), QTime(due.time().hour(), due.time().minute())));
+    EXPECT_EQ(runs[0].platforms, QStringList({"toutiao", "weibo"}));
+    EXPECT_EQ(runs[0].pace_seconds, 15 * 60);
+    ASSERT_EQ(runs[0].items.size(), 2u);
+    EXPECT_EQ(runs[0].items[0].video_title, QStringLiteral("视频2"));
+    EXPECT_EQ(find<QTableWidget>("tableWidget_scheduled")->rowCount(), 1);
 }
 
 TEST_F(PublishPageTest, PasswordPlatformsGoStraightToTheChoiceDialog) {
