@@ -561,6 +561,48 @@ TEST_F(PublishPageTest, SchedulingChecksLoginsFirstAndKeepsTheRunWithItsPlatform
     EXPECT_EQ(find<QTableWidget>("tableWidget_scheduled")->rowCount(), 1);
 }
 
+TEST_F(PublishPageTest, RunsMissedWhileClosedAreAskedAboutAndRunOnlyOnYes) {
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("weibo"), 0);
+    std::mutex lock;
+    QStringList published;
+    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
+    weibo.publish([&](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
+        std::lock_guard guard(lock);
+        for (const VideoItem& item : items) published << item.video_title;
+        return true;
+    });
+    // Asked in order of their times: run now, drop, and decide later.
+    const QStringList titles{QStringLiteral("现在"), QStringLiteral("不要"), QStringLiteral("以后")};
+    const QMessageBox::StandardButton answers[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (int index = 0; index < titles.size(); ++index) {
+        ScheduledRun run;
+        run.due = QDateTime::currentDateTime().addSecs(-600 + index);
+        run.gid = gid;
+        run.platforms = QStringList{QStringLiteral("weibo")};
+        run.items = {complete_item(titles[index])};
+        db::scheduled_run_insert(run);
+    }
+    QStringList asked;
+    set_message_box_hook([&](const MessageBoxRequest& request) {
+        asked << request.title;
+        return answers[std::min<qsizetype>(asked.size(), 3) - 1];
+    });
+    schedule_.begin();
+    ASSERT_TRUE(wait_until([&] { return asked.size() == 3; }));
+    ASSERT_TRUE(pool_.wait_for_done(10000));
+    EXPECT_EQ(asked, QStringList({"定时发布", "定时发布", "定时发布"}));
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(published, QStringList{QStringLiteral("现在")});
+    }
+    const std::vector<ScheduledRun> left = schedule_.runs();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].items.at(0).video_title, QStringLiteral("以后"));
+    EXPECT_EQ(find<QTableWidget>("tableWidget_scheduled")->rowCount(), 1);
+    EXPECT_EQ(find<QTableWidget>("tableWidget_scheduled")->item(0, 1)->text(), QStringLiteral("已到时间"));
+}
+
 TEST_F(PublishPageTest, PasswordPlatformsGoStraightToTheChoiceDialog) {
     store_items(1);
     const qint64 gid = add_group(QStringLiteral("一组"));
