@@ -1,7 +1,6 @@
 #include "scheduled_runs_view.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <functional>

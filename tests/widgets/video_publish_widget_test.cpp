@@ -50,6 +50,27 @@ namespace {
 using test_support::answer_modals;
 using test_support::wait_until;
 
+// The titles handed to the platform's publish job while the object lives.
+class PublishedTitles {
+  public:
+    explicit PublishedTitles(const QString& tag) : jobs_(tag) {
+        jobs_.publish([this](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
+            std::lock_guard guard(lock_);
+            for (const VideoItem& item : items) titles_ << item.video_title;
+            return true;
+        });
+    }
+    QStringList titles() {
+        std::lock_guard guard(lock_);
+        return titles_;
+    }
+
+  private:
+    std::mutex lock_;
+    QStringList titles_;
+    test_support::ReplacedJobs jobs_;
+};
+
 class PublishPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -375,14 +396,7 @@ TEST_F(PublishPageTest, ShowsTheHundredNewestNewestFirstAndPublishesOnlyThose) {
     store_items(101);
     const qint64 gid = add_group(QStringLiteral("一组"));
     add_account(gid, QStringLiteral("weibo"), 0);
-    std::mutex lock;
-    QStringList published;
-    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
-    weibo.publish([&](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
-        std::lock_guard guard(lock);
-        for (const VideoItem& item : items) published << item.video_title;
-        return true;
-    });
+    PublishedTitles weibo(QStringLiteral("weibo"));
     page_->onShow();
 
     ASSERT_EQ(table()->rowCount(), 100);
@@ -390,11 +404,8 @@ TEST_F(PublishPageTest, ShowsTheHundredNewestNewestFirstAndPublishesOnlyThose) {
     EXPECT_EQ(table()->item(99, 0)->text(), QStringLiteral("视频2"));
 
     start_publishing([](QDialog* dialog) { dialog->findChild<QPushButton*>("action_button")->click(); });
-    ASSERT_TRUE(wait_until([&] {
-        std::lock_guard guard(lock);
-        return !published.isEmpty();
-    }));
-    std::lock_guard guard(lock);
+    ASSERT_TRUE(wait_until([&] { return !weibo.titles().isEmpty(); }));
+    const QStringList published = weibo.titles();
     ASSERT_EQ(published.size(), 100);
     EXPECT_EQ(published.first(), QStringLiteral("视频101"));
     EXPECT_EQ(published.last(), QStringLiteral("视频2"));
@@ -564,14 +575,7 @@ TEST_F(PublishPageTest, SchedulingChecksLoginsFirstAndKeepsTheRunWithItsPlatform
 TEST_F(PublishPageTest, RunsMissedWhileClosedAreAskedAboutAndRunOnlyOnYes) {
     const qint64 gid = add_group(QStringLiteral("一组"));
     add_account(gid, QStringLiteral("weibo"), 0);
-    std::mutex lock;
-    QStringList published;
-    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
-    weibo.publish([&](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
-        std::lock_guard guard(lock);
-        for (const VideoItem& item : items) published << item.video_title;
-        return true;
-    });
+    PublishedTitles weibo(QStringLiteral("weibo"));
     // Asked in order of their times: run now, drop, and decide later.
     const QStringList titles{QStringLiteral("现在"), QStringLiteral("不要"), QStringLiteral("以后")};
     const QMessageBox::StandardButton answers[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
@@ -592,10 +596,7 @@ TEST_F(PublishPageTest, RunsMissedWhileClosedAreAskedAboutAndRunOnlyOnYes) {
     ASSERT_TRUE(wait_until([&] { return asked.size() == 3; }));
     ASSERT_TRUE(pool_.wait_for_done(10000));
     EXPECT_EQ(asked, QStringList({"定时发布", "定时发布", "定时发布"}));
-    {
-        std::lock_guard guard(lock);
-        EXPECT_EQ(published, QStringList{QStringLiteral("现在")});
-    }
+    EXPECT_EQ(weibo.titles(), QStringList{QStringLiteral("现在")});
     const std::vector<ScheduledRun> left = schedule_.runs();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].items.at(0).video_title, QStringLiteral("以后"));
