@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,7 +33,7 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
     console_ = std::make_unique<ConsolePane>(ui_->textEdit_console);
     setWindowTitle(config::WINDOW_TITLE);
     setFixedSize(size());
-    build_pages();
+    build_first_page();
     connect_navigation();
     // Between the pages and the console, so every fixed place of the form stays where it is.
     (new JobStatusLabel(ui_->centralwidget))->setGeometry(130, 544, 1091, 22);
@@ -44,27 +45,49 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::build_pages() {
+void MainWindow::build_first_page() {
     download_page_ = new DownLoad(services_.download);
+    ui_->stackedWidget->addWidget(download_page_);
+    ui_->stackedWidget->setCurrentIndex(0);
+}
+
+void MainWindow::build_remaining_pages() {
+    if (video_handle_page_) return;
     video_handle_page_ = new VideoHandleDialog(services_.processing);
     publish_page_ = new VideoPublishWidget(services_.publishing, services_.accounts, services_.schedule);
     account_page_ = new AccountGroup(services_.accounts);
-    for (QWidget* page : {static_cast<QWidget*>(download_page_), static_cast<QWidget*>(video_handle_page_),
-                          static_cast<QWidget*>(publish_page_), static_cast<QWidget*>(account_page_)})
+    for (QWidget* page : {static_cast<QWidget*>(video_handle_page_), static_cast<QWidget*>(publish_page_),
+                          static_cast<QWidget*>(account_page_)})
         ui_->stackedWidget->addWidget(page);
-    ui_->stackedWidget->setCurrentIndex(0);
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // Building the other pages and styling them takes longer than the whole window's first paint.
+    if (event->type() == QEvent::Paint && !remaining_pages_due_) {
+        remaining_pages_due_ = true;
+        QTimer::singleShot(0, this, &MainWindow::build_remaining_pages);
+    }
+    return handled;
 }
 
 void MainWindow::connect_navigation() {
     QStackedWidget* pages = ui_->stackedWidget;
     connect(ui_->button_download, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(0); });
-    connect(ui_->button_video_handle, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(1); });
+    connect(ui_->button_video_handle, &QPushButton::clicked, this, [this, pages] {
+        build_remaining_pages();
+        pages->setCurrentIndex(1);
+    });
     connect(ui_->button_video_publish, &QPushButton::clicked, this, [this, pages] {
+        build_remaining_pages();
         // A page that cannot be read is told in a box and shown as it was.
         run_handler(this, QStringLiteral("刷新发布页"), [this] { publish_page_->onShow(); });
         pages->setCurrentIndex(2);
     });
-    connect(ui_->button_setting_account, &QPushButton::clicked, this, [pages] { pages->setCurrentIndex(3); });
+    connect(ui_->button_setting_account, &QPushButton::clicked, this, [this, pages] {
+        build_remaining_pages();
+        pages->setCurrentIndex(3);
+    });
     connect(pages, &QStackedWidget::currentChanged, this, &MainWindow::mark_current_page);
     mark_current_page(pages->currentIndex());
     connect(ui_->button_help, &QPushButton::clicked, this, [] {

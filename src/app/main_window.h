@@ -24,16 +24,20 @@ class MainWindow : public QMainWindow {
 
     Ui_MainWindow* form() const { return ui_.get(); }
     QSystemTrayIcon* tray_icon() const { return tray_; }
+    // The first page is built with the window; the others once it has been painted, or at the first use
+    // of the navigation, whichever comes first.
+    void build_remaining_pages();
 
   public slots:
     // Adds console text to the pane: a line feed ends the writer's line, a carriage return redraws it.
     void outputWritten(const QString& text);
 
   protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void build_pages();
+    void build_first_page();
     void connect_navigation();
     // The navigation button of the shown page carries current=true for the style sheet.
     void mark_current_page(int index);
@@ -51,6 +55,7 @@ class MainWindow : public QMainWindow {
     VideoHandleDialog* video_handle_page_ = nullptr;
     VideoPublishWidget* publish_page_ = nullptr;
     AccountGroup* account_page_ = nullptr;
+    bool remaining_pages_due_ = false;
     QSystemTrayIcon* tray_ = nullptr;
     EmittingStream* stream_ = nullptr;
     std::unique_ptr<ConsoleRedirect> redirect_;

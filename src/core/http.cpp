@@ -5,7 +5,9 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "constants.h"
 #include "curl_request.h"
@@ -119,9 +121,15 @@ void download_file(const QString& url, const QString& target_path, const Headers
         return true;
     });
     request.perform();
-    if (!file.flush() || !file.rename(target_path))
+    if (!file.flush())
         throw core::Error("cannot write " + target_path.toStdString() + ": " +
                           file.errorString().toStdString());
+    file.close();
+    // rename(2) replaces the old file in one step; QFile::rename would refuse an existing target.
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(),
+                            QFile::encodeName(target_path).toStdString(), failure);
+    if (failure) throw core::Error("cannot write " + target_path.toStdString() + ": " + failure.message());
     file.setAutoRemove(false);
 }
 

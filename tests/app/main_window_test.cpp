@@ -80,9 +80,10 @@ TEST(MainWindow, FormPagesAndNavigation) {
     EXPECT_EQ(ui->textEdit_console->geometry(), QRect(130, 570, 1091, 101));
     EXPECT_EQ(ui->textEdit_console->lineWrapMode(), QTextEdit::NoWrap);
 
-    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup"};
-    ASSERT_EQ(ui->stackedWidget->count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
+    // Only the first page exists before the window is painted; the first use of the navigation builds the
+    // others.
+    ASSERT_EQ(ui->stackedWidget->count(), 1);
+    EXPECT_EQ(ui->stackedWidget->widget(0)->objectName(), QStringLiteral("DownLoad"));
     EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
 
     struct Step {
@@ -95,6 +96,19 @@ TEST(MainWindow, FormPagesAndNavigation) {
         EXPECT_EQ(ui->stackedWidget->currentIndex(), step.page) << step.button->objectName().toStdString();
         EXPECT_EQ(step.button->cursor().shape(), Qt::PointingHandCursor);
     }
+    const QStringList pages = {"DownLoad", "VideoHandle", "VideoPublishWidget", "AccountGroup"};
+    ASSERT_EQ(ui->stackedWidget->count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui->stackedWidget->widget(i)->objectName(), pages[i]);
+}
+
+TEST(MainWindow, TheOtherPagesAreBuiltOnceTheWindowIsPainted) {
+    StartedApp app;
+    Services services;
+    MainWindow window(services);
+    apply_style_sheet(&window);
+    window.show();
+    EXPECT_TRUE(test_support::wait_until([&] { return window.form()->stackedWidget->count() == 4; }));
+    EXPECT_EQ(window.form()->stackedWidget->currentIndex(), 0);
 }
 
 TEST(MainWindow, TheShownPagesButtonLooksCurrent) {

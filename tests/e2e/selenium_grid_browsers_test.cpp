@@ -30,22 +30,16 @@ const QString kStars(48, QLatin1Char('*'));
 // One Grid for the whole file: starting one takes seconds.
 test_support::SeleniumGrid* grid = nullptr;
 
-class GridEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { grid = new test_support::SeleniumGrid(); }
-    void TearDown() override {
-        delete grid;
-        grid = nullptr;
-    }
-};
-
-const ::testing::Environment* const grid_environment =
-    ::testing::AddGlobalTestEnvironment(new GridEnvironment);
-
 // Publishing browsers on a Selenium Grid of the test's own. The executable folder has no chromedriver, so
 // a browser that starts at all started on the Grid.
 class GridTest : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() { grid = new test_support::SeleniumGrid(); }
+    static void TearDownTestSuite() {
+        delete grid;
+        grid = nullptr;
+    }
+
     void SetUp() override {
         QFile::remove(app.file(QStringLiteral("static/extensions/chromedriver")));
         logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using gather_tests::HlsTest;
+class HlsHostileTest : public gather_tests::HlsTest {};
 using gather_tests::playlist;
 
 // Three four-byte ranges of one file.
@@ -22,7 +22,7 @@ bool told_success(const QStringList& messages) {
     return messages.join(QLatin1Char('\n')).contains(QStringLiteral("视频下载成功"));
 }
 
-TEST_F(HlsTest, ARangeAnsweredFromTheWrongByteFailsInsteadOfMixingUpTheVideo) {
+TEST_F(HlsHostileTest, ARangeAnsweredFromTheWrongByteFailsInsteadOfMixingUpTheVideo) {
     write(QStringLiteral("whole.bin"), "aaaabbbbcccc");
     write(QStringLiteral("index.m3u8"), ranged_playlist("whole.bin"));
     ASSERT_EQ(download(QStringLiteral("/index.m3u8"), QStringLiteral("honest")), "");
@@ -38,7 +38,7 @@ TEST_F(HlsTest, ARangeAnsweredFromTheWrongByteFailsInsteadOfMixingUpTheVideo) {
 }
 
 // Every way a download can fail is told in the console, with the link and why, once.
-TEST_F(HlsTest, EachFailureIsOneConsoleLineWithTheLinkAndTheReason) {
+TEST_F(HlsHostileTest, EachFailureIsOneConsoleLineWithTheLinkAndTheReason) {
     write(QStringLiteral("a.ts"), "segment");
     write(QStringLiteral("short.key"), "12345");
     struct Case {
@@ -70,7 +70,7 @@ TEST_F(HlsTest, EachFailureIsOneConsoleLineWithTheLinkAndTheReason) {
     }
 }
 
-TEST_F(HlsTest, APlaylistLargerThanTheCapIsRefusedWithoutReadingItAll) {
+TEST_F(HlsHostileTest, APlaylistLargerThanTheCapIsRefusedWithoutReadingItAll) {
     QByteArray huge = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
     const QByteArray entry = "#EXTINF:1.0,\n" + QByteArray(200, 'x') + ".ts\n";
     while (huge.size() <= qsizetype(http::kMaxBodyBytes)) huge += entry;

@@ -9,11 +9,11 @@
 
 namespace {
 
-using gather_tests::HlsTest;
+class HlsPoolTest : public gather_tests::HlsTest {};
 using gather_tests::playlist;
 using gather_tests::probe_duration;
 
-TEST_F(HlsTest, SegmentThatFailsTwiceIsFetchedOnTheThirdTry) {
+TEST_F(HlsPoolTest, SegmentThatFailsTwiceIsFetchedOnTheThirdTry) {
     ASSERT_TRUE(gather_tests::make_hls(site_dir(), 3));
     site.fail("/seg1.ts", 2);
     ASSERT_EQ(download(QStringLiteral("/index.m3u8"), QStringLiteral("retry")), "");
@@ -23,7 +23,7 @@ TEST_F(HlsTest, SegmentThatFailsTwiceIsFetchedOnTheThirdTry) {
     EXPECT_NEAR(probe_duration(saved(QStringLiteral("retry.mp4"))), 3.0, 0.2);
 }
 
-TEST_F(HlsTest, SegmentThatAlwaysFailsFailsTheDownloadAndTheRestStays) {
+TEST_F(HlsPoolTest, SegmentThatAlwaysFailsFailsTheDownloadAndTheRestStays) {
     for (int i = 0; i < 6; ++i)
         write(QStringLiteral("s%1.ts").arg(i), QByteArray(3, static_cast<char>('a' + i)));
     write(QStringLiteral("index.m3u8"), playlist({"s0.ts", "s1.ts", "s2.ts", "s3.ts", "s4.ts", "s5.ts"}));
@@ -47,7 +47,7 @@ TEST_F(HlsTest, SegmentThatAlwaysFailsFailsTheDownloadAndTheRestStays) {
               QByteArray("aaabbbcccdddeeefff"));
 }
 
-TEST_F(HlsTest, SegmentsAreFetchedTogetherAndJoinedInPlaylistOrder) {
+TEST_F(HlsPoolTest, SegmentsAreFetchedTogetherAndJoinedInPlaylistOrder) {
     QStringList uris;
     QByteArray whole;
     for (int i = 0; i < 12; ++i) {

@@ -10,8 +10,8 @@ namespace {
 
 using EastdayTest = test_support::PublisherTest<sites::EastdaySite, platforms::EastDay>;
 
-const QString kUser = QStringLiteral("13800000001");
-const QString kPassword = QStringLiteral("east-Pw-41");
+const QString kEastdayUser = QStringLiteral("13800000001");
+const QString kEastdayPassword = QStringLiteral("east-Pw-41");
 
 TEST_F(EastdayTest, PublishesEveryFieldWithSavedCookies) {
     save_login_cookies();
@@ -72,9 +72,9 @@ TEST_F(EastdayTest, EmptyDescriptionIsSkippedAndTheCategoryMustMatchExactlyAsTex
 TEST_F(EastdayTest, PasswordLoginWaitsForTheOperatorSavesTheCookiesAndLeavesTheExpiry) {
     // The 30 s wait, scaled, must leave the stand-in's operator time to log in.
     core::set_pause_scale_for_tests(0.05);
-    site.set_credentials(kUser.toStdString(), kPassword.toStdString());
-    account.username = kUser;
-    account.password = kPassword;
+    site.set_credentials(kEastdayUser.toStdString(), kEastdayPassword.toStdString());
+    account.username = kEastdayUser;
+    account.password = kEastdayPassword;
     db::setting_account_update_cookie_expired_time(account.id, 2);
     const qint64 expiry = stored_expiry();
     auto eastday = page();
@@ -83,7 +83,7 @@ TEST_F(EastdayTest, PasswordLoginWaitsForTheOperatorSavesTheCookiesAndLeavesTheE
     EXPECT_EQ(lines, QStringList({QStringLiteral("东方号：登录状态失效，正在尝试密码登录"),
                                   QStringLiteral("请在15秒内手动输入验证码，且点击登录按钮"),
                                   QStringLiteral("东方号：授权登录成功")}));
-    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kEastdayUser.toStdString()}));
     EXPECT_EQ(site.login_count(), 1);
     const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
     ASSERT_TRUE(saved && saved->size() == 1);

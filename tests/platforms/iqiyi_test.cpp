@@ -16,9 +16,6 @@ namespace {
 
 using browser::Json;
 
-// Would run as code if it were spliced into the category script between quotes.
-const std::string kHostileCategory = R"(x'+(window.injected=true)+'\"</script>)";
-
 TEST(IqiyiJqueryTest, IntegrityDigestIsThatOfTheJquery331ReleaseFile) {
     const QByteArray release = test_support::read_bytes(
         test_support::source_dir() + QStringLiteral("/tests/fixtures/jquery-3.3.1.min.js"));
@@ -33,7 +30,7 @@ class IqiyiTest : public test_support::PublisherTest<sites::IqiyiSite, platforms
         PublisherTest::SetUp();
         // The 60 s upload wait becomes 1.2 s: room for the CDN fetch on a busy machine.
         core::set_pause_scale_for_tests(0.02);
-        site.set_categories({"", "游戏", "  生活  ", kHostileCategory});
+        site.set_categories({"", "游戏", "  生活  ", test_support::kHostileCategory});
         cdn.start();
         app.write_hosts(site.base(), {{QStringLiteral("jquery_cdn"), cdn.base()}});
     }
@@ -58,7 +55,7 @@ TEST_F(IqiyiTest, PublishesEveryFieldWithTheCategoryChosenThroughTheCdnJquery) {
     const QStringList lines = console([&] {
         EXPECT_TRUE(iqiyi->to_home());
         EXPECT_TRUE(iqiyi->publish_video(own, QStringLiteral("生活"), QStringLiteral("子分类")));
-        EXPECT_TRUE(iqiyi->publish_video(reprint, QString::fromStdString(kHostileCategory),
+        EXPECT_TRUE(iqiyi->publish_video(reprint, QString::fromStdString(test_support::kHostileCategory),
                                          QStringLiteral("子分类")));
         EXPECT_TRUE(iqiyi->publish_video(uncategorised, QStringLiteral("不存在的分类"), QString()));
     });
@@ -80,7 +77,7 @@ TEST_F(IqiyiTest, PublishesEveryFieldWithTheCategoryChosenThroughTheCdnJquery) {
                                   {"tags", {"a一", "a二", "a三"}},
                                   {"enters", 3},
                                   {"type", "原创类型"}}));
-    EXPECT_EQ(submitted[1]["category"], kHostileCategory);
+    EXPECT_EQ(submitted[1]["category"], test_support::kHostileCategory);
     EXPECT_EQ(submitted[1]["type"], "转载类型");
     EXPECT_EQ(submitted[1]["tags"], Json({"b一", "b二", "b三"}));
     EXPECT_EQ(submitted[2]["category"], nullptr);

@@ -15,9 +15,6 @@ namespace {
 using browser::Json;
 using KuaiShouTest = test_support::PublisherTest<sites::KuaiShouSite, platforms::KuaiShou>;
 
-// Would run as code if it were spliced into the category script between quotes.
-const std::string kHostileCategory = R"(x'+(window.injected=true)+'\"</script>)";
-
 TEST_F(KuaiShouTest, TitleGoesIntoTheDescriptionAndTheCategoryMatchesItsTrimmedEntryExactly) {
     struct Case {
         QString category;
@@ -26,9 +23,9 @@ TEST_F(KuaiShouTest, TitleGoesIntoTheDescriptionAndTheCategoryMatchesItsTrimmedE
     const Case cases[] = {
         {QStringLiteral("美食"), "  美食  "},
         {QStringLiteral("不存在的分类"), nullptr},
-        {QString::fromStdString(kHostileCategory), kHostileCategory},
+        {QString::fromStdString(test_support::kHostileCategory), test_support::kHostileCategory},
     };
-    site.set_categories({"  美食  ", "游戏", kHostileCategory});
+    site.set_categories({"  美食  ", "游戏", test_support::kHostileCategory});
     save_login_cookies();
     auto kuaishou = page();
     ASSERT_TRUE(kuaishou->to_home());

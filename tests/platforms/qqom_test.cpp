@@ -6,8 +6,8 @@
 
 #include "browser/webdriver_error.h"
 #include "sites/qqom_site.h"
-#include "support/qt_print.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 

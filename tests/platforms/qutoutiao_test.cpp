@@ -10,8 +10,8 @@ namespace {
 
 using QutoutiaoTest = test_support::PublisherTest<sites::QutoutiaoSite, platforms::QuToutiao>;
 
-const QString kUser = QStringLiteral("qtt@example.cn");
-const QString kPassword = QStringLiteral("qtt-Pw-93");
+const QString kQutoutiaoUser = QStringLiteral("qtt@example.cn");
+const QString kQutoutiaoPassword = QStringLiteral("qtt-Pw-93");
 
 TEST_F(QutoutiaoTest, PublishesWithSavedCookiesReplacingThePageTitleWithTheFirst28Characters) {
     save_login_cookies();
@@ -98,9 +98,9 @@ TEST_F(QutoutiaoTest, WithoutEitherConfirmationThePublishIsUnconfirmed) {
 }
 
 TEST_F(QutoutiaoTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {
-    site.set_credentials(kUser.toStdString(), kPassword.toStdString());
-    account.username = kUser;
-    account.password = kPassword;
+    site.set_credentials(kQutoutiaoUser.toStdString(), kQutoutiaoPassword.toStdString());
+    account.username = kQutoutiaoUser;
+    account.password = kQutoutiaoPassword;
     db::setting_account_update_cookie_expired_time(account.id, 2);
     const qint64 expiry = stored_expiry();
     auto qutoutiao = page();
@@ -108,7 +108,7 @@ TEST_F(QutoutiaoTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {
 
     EXPECT_EQ(lines, QStringList({QStringLiteral("趣头条：登录状态失效，正在尝试密码登录"),
                                   QStringLiteral("趣头条：授权登录成功")}));
-    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kQutoutiaoUser.toStdString()}));
     EXPECT_EQ(site.login_count(), 1);
     const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
     ASSERT_TRUE(saved && saved->size() == 1);

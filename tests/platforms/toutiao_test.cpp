@@ -16,7 +16,7 @@ namespace {
 using browser::Json;
 
 const QString kPrompt = QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录");
-const QString kLoggedIn = QStringLiteral("今日头条 授权登录成功");
+const QString kToutiaoLoggedIn = QStringLiteral("今日头条 授权登录成功");
 
 QString line(const char* what, const QString& title) {
     return QStringLiteral("今日头条") + QString::fromUtf8(what) + title;
@@ -93,7 +93,7 @@ TEST_F(ToutiaoTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThi
     const auto [result, lines] = run_publish_job(items);
 
     EXPECT_TRUE(result);
-    EXPECT_EQ(lines, QStringList({kPrompt, kLoggedIn, line("开始发布视频：", items[0].video_title),
+    EXPECT_EQ(lines, QStringList({kPrompt, kToutiaoLoggedIn, line("开始发布视频：", items[0].video_title),
                                   line("发布视频成功：", items[0].video_title)}));
     EXPECT_EQ(site.login_count(), 1);
     const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());

@@ -15,10 +15,10 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("weibo_user@example.cn");
-const QString kPassword = QStringLiteral("Pw-9f2k!x");
+const QString kWeiboUser = QStringLiteral("weibo_user@example.cn");
+const QString kWeiboPassword = QStringLiteral("Pw-9f2k!x");
 const QString kCheckPrompt = QStringLiteral("新浪微博 如果需要安全验证，请手动操作");
-const QString kLoggedIn = QStringLiteral("新浪微博：授权登录成功");
+const QString kWeiboLoggedIn = QStringLiteral("新浪微博：授权登录成功");
 
 class WeiboTest : public test_support::PublisherTest<sites::WeiboSite, platforms::Weibo> {
   protected:
@@ -27,9 +27,9 @@ class WeiboTest : public test_support::PublisherTest<sites::WeiboSite, platforms
         // The login is on the Sina login site, a host of its own; Weibo itself has no login form.
         sina.start();
         app.write_hosts(site.base(), {{QStringLiteral("sina_login"), sina.base()}});
-        sina.set_credentials(kUser.toStdString(), kPassword.toStdString());
-        account.username = kUser;
-        account.password = kPassword;
+        sina.set_credentials(kWeiboUser.toStdString(), kWeiboPassword.toStdString());
+        account.username = kWeiboUser;
+        account.password = kWeiboPassword;
         // The whole log, every level, where the test can read it.
         ASSERT_TRUE(log_stream.open());
         logger::setup(app.file(QStringLiteral("static/log")), log_stream.handle());
@@ -88,8 +88,8 @@ TEST_F(WeiboTest, PasswordLoginOnTheSinaSiteReturnsToWeiboSavesTheCookiesAndTrus
     auto weibo = page();
     const QStringList lines = console([&] { EXPECT_TRUE(weibo->to_home()); });
 
-    EXPECT_EQ(lines, QStringList({kCheckPrompt, kLoggedIn}));
-    EXPECT_EQ(sina.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(lines, QStringList({kCheckPrompt, kWeiboLoggedIn}));
+    EXPECT_EQ(sina.posted_usernames(), std::vector<std::string>({kWeiboUser.toStdString()}));
     EXPECT_EQ(sina.login_count(), 1);
     EXPECT_EQ(QString::fromStdString(sina.login_return_address()), site.base());
     const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
@@ -97,7 +97,7 @@ TEST_F(WeiboTest, PasswordLoginOnTheSinaSiteReturnsToWeiboSavesTheCookiesAndTrus
     EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 1);
     expect_trusted_since(before);
-    EXPECT_TRUE(places_holding(kPassword, lines.join('\n')).isEmpty());
+    EXPECT_TRUE(places_holding(kWeiboPassword, lines.join('\n')).isEmpty());
 }
 
 // The publish job in a headless browser of its own, as the operator runs it.
@@ -112,7 +112,7 @@ TEST_F(WeiboTest, StaleCookiesAndAWrongPasswordEndTheJobBeforeItsFirstItemWithNo
 
     EXPECT_FALSE(result);
     EXPECT_EQ(lines, QStringList({kCheckPrompt}));
-    EXPECT_EQ(sina.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(sina.posted_usernames(), std::vector<std::string>({kWeiboUser.toStdString()}));
     EXPECT_EQ(sina.login_count(), 0);
     EXPECT_EQ(test_support::read_bytes(cookie_path()), stale);
     EXPECT_EQ(stored_expiry(), expiry);
@@ -126,11 +126,11 @@ TEST_F(WeiboTest, ASnapshotOfTheLoginPageMasksThePassword) {
     sina.set_security_check(true);
     auto weibo = page();
     const QStringList lines = console([&] { EXPECT_THROW(weibo->password_login(), browser::TimeoutError); });
-    ASSERT_TRUE(browser().page_source().contains(kPassword)) << "the stand-in no longer shows the fault";
+    ASSERT_TRUE(browser().page_source().contains(kWeiboPassword)) << "the stand-in no longer shows the fault";
 
     const QString evidence = platforms::save_failure_evidence(browser(), platform->tag, account.id);
     EXPECT_TRUE(evidence.contains(QStringLiteral(".html"))) << evidence.toStdString();
-    const QStringList leaks = places_holding(kPassword, lines.join('\n'));
+    const QStringList leaks = places_holding(kWeiboPassword, lines.join('\n'));
     EXPECT_TRUE(leaks.isEmpty()) << leaks.join(' ').toStdString();
 }
 

@@ -6,9 +6,9 @@
 
 #include "browser/webdriver_error.h"
 #include "core/os.h"
-#include "support/qt_print.h"
 #include "sites/xhs_site.h"
 #include "support/publisher_test.h"
+#include "support/qt_print.h"
 
 namespace {
 
@@ -74,8 +74,7 @@ TEST_F(XhsTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThirtyD
                                   QStringLiteral("小红书开始发布视频：登录后发布"),
                                   QStringLiteral("小红书发布视频成功：登录后发布")}));
     EXPECT_EQ(site.login_count(), 1);
-    const Json saved =
-        Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
+    const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
     EXPECT_EQ(platform->login_days, 30);

@@ -10,8 +10,8 @@ namespace {
 
 using YidianTest = test_support::PublisherTest<sites::YidianSite, platforms::YiDian>;
 
-const QString kUser = QStringLiteral("yidian_author");
-const QString kPassword = QStringLiteral("yd'Pw\"77");
+const QString kYidianUser = QStringLiteral("yidian_author");
+const QString kYidianPassword = QStringLiteral("yd'Pw\"77");
 
 TEST_F(YidianTest, PublishesWithSavedCookiesChoosingTheFirstCategoryThatContainsTheText) {
     save_login_cookies();
@@ -51,9 +51,9 @@ TEST_F(YidianTest, APublishWithoutItsLastConfirmationIsSavedAsADraftAndTheJobSay
 }
 
 TEST_F(YidianTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {
-    site.set_credentials(kUser.toStdString(), kPassword.toStdString());
-    account.username = kUser;
-    account.password = kPassword;
+    site.set_credentials(kYidianUser.toStdString(), kYidianPassword.toStdString());
+    account.username = kYidianUser;
+    account.password = kYidianPassword;
     db::setting_account_update_cookie_expired_time(account.id, 2);
     const qint64 expiry = stored_expiry();
     auto yidian = page();
@@ -61,7 +61,7 @@ TEST_F(YidianTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {
 
     EXPECT_EQ(lines, QStringList({QStringLiteral("一点号：登录状态失效，正在尝试密码登录"),
                                   QStringLiteral("一点号：授权登录成功")}));
-    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kUser.toStdString()}));
+    EXPECT_EQ(site.posted_usernames(), std::vector<std::string>({kYidianUser.toStdString()}));
     EXPECT_EQ(site.login_count(), 1);
     const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
     ASSERT_TRUE(saved && saved->size() == 1);

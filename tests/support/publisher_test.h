@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "support/captured_output.h"
 
 namespace test_support {
+
+// Would run as code if it were spliced into a category script between quotes.
+inline const std::string kHostileCategory = R"(x'+(window.injected=true)+'\"</script>)";
 
 // One platform's page script against its stand-in site. Site is the stand-in (a StandInSite naming its
 // platform in kTag); Page is the platform's page class, built as the program builds it. The job algorithms
