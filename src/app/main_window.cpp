@@ -59,6 +59,8 @@ void MainWindow::build_remaining_pages() {
     for (QWidget* page : {static_cast<QWidget*>(video_handle_page_), static_cast<QWidget*>(publish_page_),
                           static_cast<QWidget*>(account_page_)})
         ui_->stackedWidget->addWidget(page);
+    // Only now is the publish page there to ask about runs missed while the program was closed.
+    services_.schedule.begin();
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -135,7 +137,6 @@ void MainWindow::watch_schedule() {
                                    QStringLiteral("定时发布任务（%1）已开始")
                                        .arg(run.due.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
             });
-    services_.schedule.begin();
 }
 
 void MainWindow::redirect_console() {

@@ -42,7 +42,7 @@ class MainWindow : public QMainWindow {
     // The navigation button of the shown page carries current=true for the style sheet.
     void mark_current_page(int index);
     void build_tray();
-    // Tray messages for scheduled runs, and the schedule's first look once the event loop runs.
+    // Tray messages for scheduled runs.
     void watch_schedule();
     void redirect_console();
     void start_music_refresh();
