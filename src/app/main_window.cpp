@@ -41,6 +41,7 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
     (new JobStatusLabel(ui_->centralwidget))->setGeometry(130, 544, 1091, 22);
     build_tray();
     connect_login_reminder();
+    watch_schedule();
     redirect_console();
     start_music_refresh();
 }
@@ -56,7 +57,7 @@ void MainWindow::build_first_page() {
 void MainWindow::build_remaining_pages() {
     if (video_handle_page_) return;
     video_handle_page_ = new VideoHandleDialog(services_.processing);
-    publish_page_ = new VideoPublishWidget(services_.publishing, services_.accounts);
+    publish_page_ = new VideoPublishWidget(services_.publishing, services_.accounts, services_.schedule);
     account_page_ = new AccountGroup(services_.accounts);
     for (QWidget* page : {static_cast<QWidget*>(video_handle_page_), static_cast<QWidget*>(publish_page_),
                           static_cast<QWidget*>(account_page_)})
@@ -68,6 +69,8 @@ void MainWindow::build_remaining_pages() {
     health_page_ = new AccountHealthBoard(services_.health);
     ui_->stackedWidget->addWidget(health_page_);
     connect(account_page_, &AccountGroup::healthBoardRequested, this, &MainWindow::show_health_board);
+    // Only now is the publish page there to ask about runs missed while the program was closed.
+    services_.schedule.begin();
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -167,6 +170,16 @@ void MainWindow::show_health_board() {
     raise();
     activateWindow();
     ui_->stackedWidget->setCurrentWidget(health_page_);
+}
+
+void MainWindow::watch_schedule() {
+    // Scheduled runs start with the window hidden too; the tray tells of them.
+    connect(&services_.schedule, &platforms::ScheduleService::runStarted, this,
+            [this](const ScheduledRun& run) {
+                tray_->showMessage(QStringLiteral("定时发布"),
+                                   QStringLiteral("定时发布任务（%1）已开始")
+                                       .arg(run.due.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+            });
 }
 
 void MainWindow::redirect_console() {

@@ -53,6 +53,8 @@ class MainWindow : public QMainWindow {
     void connect_login_reminder();
     void show_login_reminder(const QString& message);
     void show_health_board();
+    // Tray messages for scheduled runs.
+    void watch_schedule();
     void redirect_console();
     void start_music_refresh();
     [[noreturn]] void quit_program();

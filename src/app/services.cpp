@@ -4,8 +4,20 @@ Services::Services()
     : accounts(pool),
       health(pool, accounts),
       publishing(pool),
+      schedule(publishing),
       download(pool, gather::DownloadService::todays_folder()),
-      processing(pool) {}
+      processing(pool) {
+    health.set_last_publish_source(&last_publish);
+    QObject::connect(&schedule, &platforms::ScheduleService::dueSoon, &health,
+                     [this](const ScheduledRun& run) { check_logins_before(run); });
+}
+
+void Services::check_logins_before(const ScheduledRun& run) {
+    std::vector<qint64> account_ids;
+    for (const auto& [tag, account] : accounts.accounts(run.gid))
+        if (run.platforms.contains(tag)) account_ids.push_back(account.id);
+    if (!account_ids.empty()) health.check_and_remind(account_ids);
+}
 
 Services::~Services() {
     pool.wait_for_done();

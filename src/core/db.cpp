@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 #include <memory>
 
@@ -94,11 +97,12 @@ bool never_set_up(const QString& path) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        blank = sqlite3_prepare_v2(handle,
-                                   "SELECT count(*) FROM sqlite_master "
-                                   "WHERE name NOT IN ('protection_key', 'login_check') "
-                                   "AND name NOT LIKE 'publish\\_%' ESCAPE '\\'",
-                                   -1, &statement, nullptr) == SQLITE_OK &&
+        blank = sqlite3_prepare_v2(
+                    handle,
+                    "SELECT count(*) FROM sqlite_master "
+                    "WHERE name NOT IN ('protection_key', 'login_check', 'scheduled_run', 'sqlite_sequence') "
+                    "AND name NOT LIKE 'publish\\_%' ESCAPE '\\'",
+                    -1, &statement, nullptr) == SQLITE_OK &&
                 sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 0;
         sqlite3_finalize(statement);
     }
@@ -118,6 +122,16 @@ void set_aside(const QString& db_path) {
     }
 }
 
+// Scheduled runs keep their items as they were when scheduled, so later edits of the task list do not reach
+// them; the due time is local wall-clock text, which also sorts by time.
+void prepare_scheduled_runs(sqlite3* handle) {
+    execute(handle,
+            "CREATE TABLE IF NOT EXISTS scheduled_run ("
+            "id INTEGER PRIMARY KEY AUTOINCREMENT, due_at TEXT NOT NULL, gid INTEGER NOT NULL, "
+            "platforms TEXT NOT NULL, items TEXT NOT NULL, pace_seconds INTEGER NOT NULL DEFAULT 0, "
+            "started_at TEXT NOT NULL DEFAULT '')");
+}
+
 // Readers no longer wait for a writer, and a writer waits for another instead of failing at once.
 // The key fingerprint table and the publish ledger are the program's own bookkeeping, also added to
 // databases made before them.
@@ -128,6 +142,7 @@ void prepare_connection(sqlite3* handle) {
             "id INTEGER PRIMARY KEY CHECK (id = 1), fingerprint TEXT NOT NULL)");
     prepare_login_checks(handle);
     prepare_ledger(handle);
+    prepare_scheduled_runs(handle);
 }
 
 constexpr const char* kAccountColumns =
@@ -372,6 +387,104 @@ void protection_fingerprint_update(const QString& fingerprint) {
                      "ON CONFLICT (id) DO UPDATE SET fingerprint = excluded.fingerprint")
             .bind(fingerprint)
             .run();
+    });
+}
+
+namespace {
+
+QString local_text(const QDateTime& time) {
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString items_json(const std::vector<VideoItem>& items) {
+    QJsonArray array;
+    for (const VideoItem& item : items)
+        array.append(QJsonObject{{"id", item.id},
+                                 {"video_title", item.video_title},
+                                 {"video_desc", item.video_desc},
+                                 {"image_path", item.image_path},
+                                 {"video_path", item.video_path},
+                                 {"original", item.original},
+                                 {"keys", QJsonArray::fromStringList(item.keys)}});
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+std::vector<VideoItem> items_from_json(const QString& text) {
+    std::vector<VideoItem> items;
+    for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array()) {
+        const QJsonObject object = value.toObject();
+        VideoItem item;
+        item.id = static_cast<qint64>(object.value("id").toDouble());
+        item.video_title = object.value("video_title").toString();
+        item.video_desc = object.value("video_desc").toString();
+        item.image_path = object.value("image_path").toString();
+        item.video_path = object.value("video_path").toString();
+        item.original = object.value("original").toInt();
+        for (const QJsonValue& key : object.value("keys").toArray()) item.keys << key.toString();
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace
+
+qint64 scheduled_run_insert(const ScheduledRun& run) {
+    return locked([&](sqlite3* h) {
+        SqlStatement(h,
+                     "INSERT INTO scheduled_run (due_at, gid, platforms, items, pace_seconds) "
+                     "VALUES (?, ?, ?, ?, ?)")
+            .bind(local_text(run.due))
+            .bind(run.gid)
+            .bind(run.platforms.join(QLatin1Char(',')))
+            .bind(items_json(run.items))
+            .bind(run.pace_seconds)
+            .run();
+        return static_cast<qint64>(sqlite3_last_insert_rowid(h));
+    });
+}
+
+std::vector<ScheduledRun> scheduled_run_waiting() {
+    return locked([](sqlite3* h) {
+        SqlStatement rows(h,
+                          "SELECT id, due_at, gid, platforms, items, pace_seconds FROM scheduled_run "
+                          "WHERE started_at = '' ORDER BY due_at, id");
+        std::vector<ScheduledRun> runs;
+        while (rows.step()) {
+            ScheduledRun run;
+            run.id = rows.integer(0);
+            run.due = QDateTime::fromString(rows.text(1), Qt::ISODate);
+            run.gid = rows.integer(2);
+            run.platforms = rows.text(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            run.items = items_from_json(rows.text(4));
+            run.pace_seconds = rows.integer(5);
+            runs.push_back(std::move(run));
+        }
+        return runs;
+    });
+}
+
+bool scheduled_run_claim(qint64 id) {
+    return locked([&](sqlite3* h) {
+        SqlStatement(h, "UPDATE scheduled_run SET started_at = ? WHERE id = ? AND started_at = ''")
+            .bind(local_text(QDateTime::currentDateTime()))
+            .bind(id)
+            .run();
+        return sqlite3_changes(h) == 1;
+    });
+}
+
+void scheduled_run_move(qint64 id, const QDateTime& due) {
+    locked([&](sqlite3* h) {
+        SqlStatement(h, "UPDATE scheduled_run SET due_at = ? WHERE id = ? AND started_at = ''")
+            .bind(local_text(due))
+            .bind(id)
+            .run();
+    });
+}
+
+void scheduled_run_delete(qint64 id) {
+    locked([&](sqlite3* h) {
+        SqlStatement(h, "DELETE FROM scheduled_run WHERE id = ? AND started_at = ''").bind(id).run();
     });
 }
 

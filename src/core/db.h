@@ -61,6 +61,15 @@ void account_group_delete(qint64 id);
 std::optional<QString> protection_fingerprint_select();
 void protection_fingerprint_update(const QString& fingerprint);
 
+// Scheduled publish runs
+qint64 scheduled_run_insert(const ScheduledRun& run);
+// The runs not started yet, earliest first.
+std::vector<ScheduledRun> scheduled_run_waiting();
+// Marks the run started; false when it was started already or is gone, so a run starts once.
+bool scheduled_run_claim(qint64 id);
+void scheduled_run_move(qint64 id, const QDateTime& due);
+void scheduled_run_delete(qint64 id);
+
 // Music catalogue
 std::vector<MusicRecord> db_music_datalist();
 std::optional<MusicRecord> db_music_find(qint64 music_id);

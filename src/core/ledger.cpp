@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "db_access.h"
@@ -28,7 +29,8 @@ constexpr const char* kSchema =
     " reason TEXT NOT NULL DEFAULT '', evidence TEXT NOT NULL DEFAULT '', updated_at INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS publish_record_by_run ON publish_record (run_id);"
     "CREATE INDEX IF NOT EXISTS publish_record_by_time ON publish_record (updated_at, id);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_video ON publish_record (video_id);";
+    "CREATE INDEX IF NOT EXISTS publish_record_by_video ON publish_record (video_id);"
+    "CREATE INDEX IF NOT EXISTS publish_record_by_account ON publish_record (account_id, updated_at);";
 
 constexpr const char* kRowColumns =
     "SELECT id, run_id, updated_at, group_name, platform_tag, account_name, account_id, video_title, state, "
@@ -206,6 +208,17 @@ std::vector<qint64> ledger_find(const LedgerFilter& filter) {
         std::vector<qint64> ids;
         while (rows.step()) ids.push_back(rows.integer(0));
         return ids;
+    });
+}
+
+std::optional<LedgerRow> ledger_last_of_account(qint64 account_id) {
+    return locked([&](sqlite3* h) -> std::optional<LedgerRow> {
+        SqlStatement rows(h, QByteArray(kRowColumns) +
+                                 "WHERE account_id = ? AND state NOT IN ('queued', 'running') "
+                                 "ORDER BY updated_at DESC, id DESC LIMIT 1");
+        rows.bind(account_id);
+        if (!rows.step()) return std::nullopt;
+        return row_from(rows);
     });
 }
 

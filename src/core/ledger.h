@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "ledger_record.h"
@@ -34,6 +35,8 @@ int ledger_prune(int keep_days);
 std::vector<qint64> ledger_find(const LedgerFilter& filter);
 // The records of these ids, in the order given.
 std::vector<LedgerRow> ledger_rows(const std::vector<qint64>& ids);
+// The account's newest record that has ended (published, draft, failed or unconfirmed), if any.
+std::optional<LedgerRow> ledger_last_of_account(qint64 account_id);
 // The run's records in one state, oldest first.
 std::vector<LedgerRow> ledger_run_rows(qint64 run_id, LedgerState state);
 // The run's failed records and the unconfirmed ones chosen, as targets on the same accounts with the items

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -75,6 +76,16 @@ struct MusicRecord {
     QString music_logo;
     QString music_path;
     qint64 music_duration = 0;
+};
+
+// A publish run kept for later: what the platform choice gave, to be started at a local wall-clock time.
+struct ScheduledRun {
+    qint64 id = 0;
+    QDateTime due;  // local time, whatever the clock's zone or changes
+    qint64 gid = 0;
+    QStringList platforms;  // tags, in the order of the group's accounts
+    std::vector<VideoItem> items;
+    qint64 pace_seconds = 0;  // between two items on one account
 };
 
 using SettingsMap = std::map<QString, QString>;

@@ -16,6 +16,7 @@ struct RunningJob::Entry {
     QString step;
     Clock::time_point wait_began;
     double wait_limit = -1;
+    bool counts_down = false;
 };
 
 namespace {
@@ -40,16 +41,28 @@ void set_step(const QString& step, double wait_limit) {
 }  // namespace
 
 RunningJob::RunningJob(JobKind kind, const QString& label)
-    : entry_(std::make_unique<Entry>(Entry{kind, label, {}, {}, -1})), outer_(current) {
+    : entry_(std::make_unique<Entry>(Entry{kind, label, {}, {}, -1, false})), outer_(current) {
     std::lock_guard guard(registry_lock);
     registry().push_back(entry_.get());
     current = entry_.get();
 }
 
+RunningJob::RunningJob(Unbound, std::unique_ptr<Entry> entry)
+    : entry_(std::move(entry)), outer_(nullptr), bound_(false) {
+    std::lock_guard guard(registry_lock);
+    registry().push_back(entry_.get());
+}
+
+std::unique_ptr<RunningJob> RunningJob::pausing(JobKind kind, const QString& label, const QString& step,
+                                                double seconds) {
+    auto entry = std::make_unique<Entry>(Entry{kind, label, step, Clock::now(), seconds, true});
+    return std::unique_ptr<RunningJob>(new RunningJob(Unbound{}, std::move(entry)));
+}
+
 RunningJob::~RunningJob() {
     std::lock_guard guard(registry_lock);
     registry().remove(entry_.get());
-    current = outer_;
+    if (bound_) current = outer_;
 }
 
 ObservedSteps::ObservedSteps(StepObserver& observer_now) : outer_(observer) {
@@ -90,6 +103,7 @@ std::vector<JobView> running_jobs() {
             const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - entry->wait_began);
             view.wait_limit = static_cast<int>(std::lround(entry->wait_limit));
             view.waited = std::min(static_cast<int>(waited.count()), view.wait_limit);
+            view.counts_down = entry->counts_down;
         }
         views.push_back(view);
     }

@@ -17,6 +17,8 @@ struct JobView {
     // Seconds spent so far in a step that waits with a limit; -1 when the step does not wait.
     int waited = -1;
     int wait_limit = 0;
+    // A pause the job sits out rather than a wait for something: shown as the time left.
+    bool counts_down = false;
 };
 
 // Counts one job of its kind as running while it lives, and takes the steps reported on its thread. Made and
@@ -25,6 +27,10 @@ class RunningJob {
   public:
     RunningJob(JobKind kind, const QString& label = {});
     ~RunningJob();
+    // A job between two of its pieces of work, sitting out `seconds`: shown with its time left and bound to
+    // no thread, so it may end on any.
+    static std::unique_ptr<RunningJob> pausing(JobKind kind, const QString& label, const QString& step,
+                                               double seconds);
     RunningJob(const RunningJob&) = delete;
     RunningJob& operator=(const RunningJob&) = delete;
 
@@ -32,8 +38,12 @@ class RunningJob {
     struct Entry;
 
   private:
+    struct Unbound {};
+    RunningJob(Unbound, std::unique_ptr<Entry> entry);
+
     std::unique_ptr<Entry> entry_;
     Entry* outer_;
+    bool bound_ = true;
 };
 
 // Told of the steps reported on one thread (the publish ledger keeps them). What it throws ends the step's

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,21 +17,52 @@ namespace {
 // Enough for every batch that can run side by side (publishing, downloads, processing, checks).
 constexpr int kThreadCap = 256;
 
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
 
 // The queue one batch's workers share; the last worker to leave reports the batch finished.
 struct WorkerPool::Batch {
     int id = 0;
+    const std::atomic<bool>* stopping = nullptr;
     std::mutex lock;
+    std::condition_variable wake;
     std::deque<PoolJob> jobs;
     int workers_left = 0;
 
+    // The first ready job in queue order. A worker whose batch holds only jobs not ready yet sleeps until the
+    // first of them is: nothing of this batch could run meanwhile, and other batches have threads of their
+    // own.
     std::optional<PoolJob> next() {
+        std::unique_lock guard(lock);
+        while (!*stopping && !jobs.empty()) {
+            const Clock::time_point now = Clock::now();
+            auto ready = std::find_if(jobs.begin(), jobs.end(),
+                                      [now](const PoolJob& job) { return job.not_before <= now; });
+            if (ready != jobs.end()) {
+                PoolJob job = std::move(*ready);
+                jobs.erase(ready);
+                return job;
+            }
+            const auto earliest = std::min_element(
+                jobs.begin(), jobs.end(),
+                [](const PoolJob& a, const PoolJob& b) { return a.not_before < b.not_before; });
+            wake.wait_until(guard, earliest->not_before);
+        }
+        return std::nullopt;
+    }
+
+    bool add(PoolJob job) {
         std::lock_guard guard(lock);
-        if (jobs.empty()) return std::nullopt;
-        PoolJob job = std::move(jobs.front());
-        jobs.pop_front();
-        return job;
+        if (*stopping) return false;
+        jobs.push_back(std::move(job));
+        wake.notify_all();
+        return true;
+    }
+
+    void stop() {
+        std::lock_guard guard(lock);
+        wake.notify_all();
     }
 
     bool leave() {
@@ -44,8 +76,14 @@ WorkerPool::WorkerPool(QObject* parent) : QObject(parent) {
     threads_.setExpiryTimeout(30000);
 }
 
+thread_local WorkerPool::Batch* WorkerPool::current_batch_ = nullptr;
+
 WorkerPool::~WorkerPool() {
     stopping_ = true;
+    {
+        std::lock_guard guard(live_lock_);
+        for (Batch* batch : live_) batch->stop();
+    }
     threads_.waitForDone();
 }
 
@@ -53,9 +91,14 @@ int WorkerPool::start(std::vector<PoolJob> jobs, int workers) {
     const int id = next_batch_++;
     auto batch = std::make_shared<Batch>();
     batch->id = id;
+    batch->stopping = &stopping_;
     batch->jobs.assign(std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
     batch->workers_left = std::clamp(static_cast<int>(batch->jobs.size()), 1, std::max(workers, 1));
     ++running_batches_;
+    {
+        std::lock_guard guard(live_lock_);
+        live_.insert(batch.get());
+    }
     const int worker_count = batch->workers_left;
     for (int index = 0; index < worker_count; ++index) {
         threads_.start([this, batch] { run_worker(batch); });
@@ -88,14 +131,24 @@ void WorkerPool::run_worker(const std::shared_ptr<Batch>& batch) {
         std::optional<PoolJob> job = batch->next();
         if (!job) break;
         ++busy_threads_;
+        current_batch_ = batch.get();
         run_guarded(job->what, job->run);
+        current_batch_ = nullptr;
         --busy_threads_;
     }
     end_worker(batch);
 }
 
+bool WorkerPool::follow_up(PoolJob job) {
+    return current_batch_ && current_batch_->add(std::move(job));
+}
+
 void WorkerPool::end_worker(const std::shared_ptr<Batch>& batch) {
     if (!batch->leave()) return;
+    {
+        std::lock_guard guard(live_lock_);
+        live_.erase(batch.get());
+    }
     const bool last = --running_batches_ == 0;
     emit batchFinished(batch->id);
     if (last) emit allFinished();

@@ -4,15 +4,20 @@
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace core {
 
-// One piece of work for the pool; `what` names it for the operator if it fails (see run_guarded).
+// One piece of work for the pool; `what` names it for the operator if it fails (see run_guarded). A job is
+// not taken before `not_before`; until then the batch's workers take the ready jobs behind it.
 struct PoolJob {
     QString what;
     std::function<void()> run;
+    std::chrono::steady_clock::time_point not_before{};
 };
 
 // The one way work leaves the interface thread. The pool owns its threads: a batch runs at most `workers` of
@@ -33,6 +38,9 @@ class WorkerPool : public QObject {
     // Runs `work` on the pool, then `done` on the pool's thread, unless `receiver` is gone by then.
     int run_then(const QString& what, std::function<void()> work, QObject* receiver,
                  std::function<void()> done);
+    // From inside a job: queues `job` in the calling job's batch, which ends only after it. False (and the
+    // job is dropped) when called outside a job or while the pool is going.
+    static bool follow_up(PoolJob job);
 
     // Blocks until every batch has ended (or `msecs` passed); answers whether they all did.
     bool wait_for_done(int msecs = -1);
@@ -50,7 +58,13 @@ class WorkerPool : public QObject {
     void run_worker(const std::shared_ptr<Batch>& batch);
     void end_worker(const std::shared_ptr<Batch>& batch);
 
+    // The batch of the job running on this thread, for follow_up.
+    static thread_local Batch* current_batch_;
+
     QThreadPool threads_;
+    // Batches whose workers may be asleep until a job is ready; woken when the pool goes.
+    std::mutex live_lock_;
+    std::set<Batch*> live_;
     std::atomic<int> next_batch_{1};
     std::atomic<int> running_batches_{0};
     std::atomic<int> busy_threads_{0};

@@ -139,8 +139,17 @@ QString LoginHealthService::attention_message(const std::vector<HealthRow>& rows
 }
 
 void LoginHealthService::run_daily_check() {
-    check({}, [this] {
-        const QString message = attention_message(rows());
+    check_and_remind({});
+}
+
+void LoginHealthService::check_and_remind(const std::vector<qint64>& account_ids) {
+    check(account_ids, [this, account_ids] {
+        std::vector<HealthRow> checked;
+        for (HealthRow& row : rows())
+            if (account_ids.empty() ||
+                std::count(account_ids.begin(), account_ids.end(), row.entry.account.id))
+                checked.push_back(std::move(row));
+        const QString message = attention_message(checked);
         if (!message.isEmpty()) emit attentionNeeded(message);
     });
 }

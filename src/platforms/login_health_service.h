@@ -45,6 +45,9 @@ class LoginHealthService : public QObject {
     // Checks these accounts (every switched-on one when empty) and runs `after` on this thread once all
     // are done. An account already being checked is left to that check.
     void check(const std::vector<qint64>& account_ids = {}, std::function<void()> after = {});
+    // Checks these accounts (every switched-on one when empty) and raises attentionNeeded when any of them
+    // is expired, not logged in or ends within two days.
+    void check_and_remind(const std::vector<qint64>& account_ids);
     // Starts the platform's login job for the account; its row follows the new login.
     void relogin(qint64 account_id);
 

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/publishing_settings.h"
+#include "core/running_job.h"
 #include "core/worker_pool.h"
 #include "platform_catalogue.h"
 
@@ -87,6 +88,24 @@ QString group_name_of(qint64 gid) {
 
 }  // namespace
 
+// One account's share of a run: its job, and its items in pieces of one when a pace parts them.
+struct PublishingService::AccountRun {
+    std::shared_ptr<Link> link;
+    std::shared_ptr<std::atomic<int>> remaining;
+    qint64 run_id = 0;
+    QString tag;
+    QString name;
+    PublishJob job;
+    AccountRecord account;
+    qint64 gid = 0;
+    std::shared_ptr<const std::vector<VideoItem>> items;
+    std::chrono::milliseconds pace{};
+
+    std::size_t piece_end(std::size_t first) const {
+        return pace.count() > 0 ? std::min(first + 1, items->size()) : items->size();
+    }
+};
+
 PublishingService::PublishingService(core::WorkerPool& pool, QObject* parent)
     : QObject(parent), pool_(pool), link_(std::make_shared<Link>()) {
     link_->service = this;
@@ -113,8 +132,8 @@ void PublishingService::remove_task(qint64 id) {
     db::video_delete(id);
 }
 
-qint64 PublishingService::publish(qint64 gid, const AccountMap& accounts,
-                                  const std::vector<VideoItem>& items) {
+qint64 PublishingService::publish(qint64 gid, const AccountMap& accounts, const std::vector<VideoItem>& items,
+                                  std::chrono::milliseconds pace) {
     std::vector<Queued> queued;
     for (const auto& [tag, account] : accounts) {
         const PublishJob* job = job_for(tag);
@@ -122,7 +141,7 @@ qint64 PublishingService::publish(qint64 gid, const AccountMap& accounts,
         tell_lost_password(*find_platform(tag), account);
         queued.push_back({find_platform(tag), *job, account, items});
     }
-    return start_run(gid, group_name_of(gid), std::move(queued));
+    return start_run(gid, group_name_of(gid), std::move(queued), pace);
 }
 
 qint64 PublishingService::retry(qint64 run, const std::vector<qint64>& unconfirmed) {
@@ -145,36 +164,61 @@ qint64 PublishingService::retry(qint64 run, const std::vector<qint64>& unconfirm
         queued.push_back({platform, *job, account->second, std::move(target.items)});
     }
     if (queued.empty()) return 0;
-    return start_run(group.gid, group.name, std::move(queued));
+    return start_run(group.gid, group.name, std::move(queued), {});
 }
 
-qint64 PublishingService::start_run(qint64 gid, const QString& group_name, std::vector<Queued> queued) {
+qint64 PublishingService::start_run(qint64 gid, const QString& group_name, std::vector<Queued> queued,
+                                    std::chrono::milliseconds pace) {
     std::vector<LedgerTarget> targets;
     for (const Queued& entry : queued)
         targets.push_back({entry.platform->tag, entry.account.id, entry.account.username, entry.items});
     const qint64 run = db::ledger_run_create(gid, group_name, targets);
-    for (std::size_t i = 0; i < queued.size(); ++i) queued[i].items = std::move(targets[i].items);
 
     auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(queued.size()));
     std::vector<core::PoolJob> jobs;
-    for (Queued& entry : queued) {
-        const QString what = entry.platform->display_name + QStringLiteral("发布任务");
-        jobs.push_back({what, [link = link_, remaining, run, gid, entry = std::move(entry)] {
-                            bool published = false;
-                            try {
-                                published = entry.job(gid, entry.account, entry.items);
-                            } catch (...) {
-                                link->report(run, entry.platform->tag, false, --*remaining == 0);
-                                throw;
-                            }
-                            link->report(run, entry.platform->tag, published, --*remaining == 0);
-                        }});
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+        // The items as the ledger holds them: each carries its record for this account.
+        auto items = std::make_shared<const std::vector<VideoItem>>(std::move(targets[i].items));
+        Queued& entry = queued[i];
+        auto account_run = std::make_shared<const AccountRun>(
+            AccountRun{link_, remaining, run, entry.platform->tag, entry.platform->display_name, entry.job,
+                       entry.account, gid, std::move(items), pace});
+        jobs.push_back(piece_job(std::move(account_run), 0, true, nullptr));
     }
     last_run_ = run;
     if (!jobs.empty()) ++running_runs_;
     pool_.start(std::move(jobs), publish_workers());
     print_console(QStringLiteral("开始发布任务。。。"));
     return run;
+}
+
+core::PoolJob PublishingService::piece_job(std::shared_ptr<const AccountRun> run, std::size_t first,
+                                           bool published, std::shared_ptr<void> pause) {
+    const QString what = run->name + QStringLiteral("发布任务");
+    return {what, [run, first, published, pause]() mutable {
+                pause.reset();
+                const std::size_t end = run->piece_end(first);
+                const std::vector<VideoItem> piece(run->items->begin() + static_cast<std::ptrdiff_t>(first),
+                                                   run->items->begin() + static_cast<std::ptrdiff_t>(end));
+                try {
+                    published = run->job(run->gid, run->account, piece) && published;
+                } catch (...) {
+                    run->link->report(run->run_id, run->tag, false, --*run->remaining == 0);
+                    throw;
+                }
+                if (end < run->items->size() && follow_after_pace(run, end, published)) return;
+                run->link->report(run->run_id, run->tag, published, --*run->remaining == 0);
+            }};
+}
+
+bool PublishingService::follow_after_pace(const std::shared_ptr<const AccountRun>& run, std::size_t next,
+                                          bool published) {
+    const auto seconds = std::chrono::duration<double>(run->pace).count();
+    std::shared_ptr<void> pause =
+        core::RunningJob::pausing(core::JobKind::publish, run->name, QStringLiteral("等待发布间隔"), seconds);
+    core::PoolJob job = piece_job(run, next, published, std::move(pause));
+    job.not_before = std::chrono::steady_clock::now() + run->pace;
+    return core::WorkerPool::follow_up(std::move(job));
 }
 
 LedgerRecovery PublishingService::recover_interrupted(int keep_days) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -27,10 +28,13 @@ class PublishingService : public QObject {
     void remove_task(qint64 id);
 
     // Queues each account's publish job with the whole task list as one batch on the common pool; an account
-    // whose platform has no publish job gets its console line instead. Every item of every account is in the
-    // ledger as queued before any job starts. Every job ends with jobFinished, the last one also with
-    // runFinished and runEnded. Gives the run's id in the ledger.
-    qint64 publish(qint64 gid, const AccountMap& accounts, const std::vector<VideoItem>& items);
+    // whose platform has no publish job gets its console line instead. With a pace, an account gets one job
+    // per item instead, each queued the pace after the one before it ended, and the batch's other accounts go
+    // on meanwhile. Every item of every account is in the ledger as queued before any job starts. Every
+    // account ends with jobFinished, the last one also with runFinished and runEnded. Gives the run's id in
+    // the ledger.
+    qint64 publish(qint64 gid, const AccountMap& accounts, const std::vector<VideoItem>& items,
+                   std::chrono::milliseconds pace = {});
     // Publishes a run's failed records again, and the unconfirmed ones chosen, on the same accounts as a new
     // run; never a published or draft one. Gives the new run's id, 0 when there was nothing to publish.
     qint64 retry(qint64 run, const std::vector<qint64>& unconfirmed);
@@ -57,7 +61,14 @@ class PublishingService : public QObject {
   private:
     struct Link;
     struct Queued;
-    qint64 start_run(qint64 gid, const QString& group_name, std::vector<Queued> queued);
+    struct AccountRun;
+    qint64 start_run(qint64 gid, const QString& group_name, std::vector<Queued> queued,
+                     std::chrono::milliseconds pace);
+    static core::PoolJob piece_job(std::shared_ptr<const AccountRun> run, std::size_t first, bool published,
+                                   std::shared_ptr<void> pause);
+    // Queues the account's next piece for the pace after now; false when the pool took no more work.
+    static bool follow_after_pace(const std::shared_ptr<const AccountRun>& run, std::size_t next,
+                                  bool published);
 
     core::WorkerPool& pool_;
     std::shared_ptr<Link> link_;

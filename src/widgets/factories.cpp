@@ -15,14 +15,14 @@ MessageBoxHook message_box_hook;
 QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                      const QString& text, QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button = QMessageBox::NoButton,
-                                     const QString& open_text = {}) {
+                                     const std::function<void(QMessageBox&)>& dress = {}) {
     {
         std::lock_guard guard(hook_lock);
         if (message_box_hook) return message_box_hook({icon, title, text, default_button});
     }
     QMessageBox box(icon, title, text, buttons, parent);
     if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
-    if (!open_text.isEmpty()) box.button(QMessageBox::Open)->setText(open_text);
+    if (dress) dress(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -53,7 +53,20 @@ bool msg_confirm_delete(QWidget* parent, const QString& content, QMessageBox::St
 
 bool msg_with_action(QWidget* parent, const QString& content, const QString& action, const QString& title) {
     return show_box(parent, QMessageBox::Information, title, content, QMessageBox::Open | QMessageBox::Ok,
-                    QMessageBox::Open, action) == QMessageBox::Open;
+                    QMessageBox::Open, [&](QMessageBox& box) {
+                        box.button(QMessageBox::Open)->setText(action);
+                    }) == QMessageBox::Open;
+}
+
+QMessageBox::StandardButton msg_choice(QWidget* parent, const QString& title, const QString& content,
+                                       const QString& yes_text, const QString& no_text) {
+    return show_box(parent, QMessageBox::Question, title, content,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel,
+                    [&](QMessageBox& box) {
+                        box.button(QMessageBox::Yes)->setText(yes_text);
+                        box.button(QMessageBox::No)->setText(no_text);
+                        box.button(QMessageBox::Cancel)->setText(QStringLiteral("以后再说"));
+                    });
 }
 
 void set_message_box_hook(MessageBoxHook hook) {

@@ -19,6 +19,10 @@ QMessageBox::StandardButton msg_success(QWidget* parent, const QString& content,
 bool msg_confirm_delete(QWidget* parent, const QString& content,
                         QMessageBox::StandardButton default_button = QMessageBox::NoButton,
                         QMessageBox::Icon icon = QMessageBox::Question);
+// A question with two answers named by the caller (Yes and No) and "以后再说" (Cancel, also the window's
+// close), which is preselected so that a stray key decides nothing.
+QMessageBox::StandardButton msg_choice(QWidget* parent, const QString& title, const QString& content,
+                                       const QString& yes_text, const QString& no_text);
 
 // An information box with OK and one action button (the Open button, renamed); true when the action was
 // chosen.

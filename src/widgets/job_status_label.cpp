@@ -9,7 +9,10 @@ namespace {
 
 QString publish_step(const core::JobView& job) {
     QString text = job.label + QStringLiteral("：") + job.step;
-    if (job.waited >= 0) text += QStringLiteral(" %1/%2 s").arg(job.waited).arg(job.wait_limit);
+    if (job.counts_down)
+        text += QStringLiteral(" 还剩 %1 s").arg(job.wait_limit - job.waited);
+    else if (job.waited >= 0)
+        text += QStringLiteral(" %1/%2 s").arg(job.waited).arg(job.wait_limit);
     return text;
 }
 

@@ -14,7 +14,8 @@ PublishDialog::PublishDialog(platforms::PublishingService& service, qint64 gid, 
       service_(service),
       gid_(gid),
       tasklist_(std::move(tasklist)),
-      accounts_(std::move(accounts)) {
+      accounts_(std::move(accounts)),
+      confirm_([this](const AccountMap& chosen) { service_.publish(gid_, chosen, tasklist_); }) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("发布"));
     add_platform_boxes();
@@ -22,6 +23,10 @@ PublishDialog::PublishDialog(platforms::PublishingService& service, qint64 gid, 
 }
 
 PublishDialog::~PublishDialog() = default;
+
+void PublishDialog::set_confirm_action(std::function<void(const AccountMap&)> action) {
+    confirm_ = std::move(action);
+}
 
 const QStringList& PublishDialog::platform_list() {
     static const QStringList tags = [] {
@@ -77,6 +82,6 @@ void PublishDialog::publish_to_all() {
         const QCheckBox* box = platform_box(tag);
         if (box && box->isChecked()) chosen.emplace(tag, account);
     }
-    service_.publish(gid_, chosen, tasklist_);
+    confirm_(chosen);
     accept();
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,6 +26,9 @@ class PublishDialog : public QDialog {
                   std::vector<VideoItem> tasklist, QWidget* parent = nullptr);
     ~PublishDialog() override;
 
+    // What "确认发布" does with the ticked platforms' accounts instead of publishing them at once.
+    void set_confirm_action(std::function<void(const AccountMap& chosen)> action);
+
     // The platforms offered, one box each, in display order.
     static const QStringList& platform_list();
 
@@ -41,4 +45,5 @@ class PublishDialog : public QDialog {
     std::vector<VideoItem> tasklist_;
     AccountMap accounts_;
     std::map<QString, QCheckBox*> boxes_;
+    std::function<void(const AccountMap&)> confirm_;
 };

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QScrollBar>
 #include <QTableWidgetItem>
+#include <chrono>
 
 #include "character_limit.h"
 #include "cookie_auth_manage.h"
@@ -12,9 +13,12 @@
 #include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
+#include "platforms/schedule_service.h"
 #include "publish_dialog.h"
 #include "read_qss.h"
 #include "retry_failed_dialog.h"
+#include "schedule_time_dialog.h"
+#include "scheduled_runs_view.h"
 #include "ui_VideoPublishWidget.h"
 
 namespace {
@@ -25,11 +29,13 @@ constexpr int kStateColumn = 5;
 }  // namespace
 
 VideoPublishWidget::VideoPublishWidget(platforms::PublishingService& service,
-                                       platforms::AccountService& accounts, QWidget* parent)
+                                       platforms::AccountService& accounts,
+                                       platforms::ScheduleService& schedule, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui_VideoPublishWidget>()),
       service_(service),
-      accounts_(accounts) {
+      accounts_(accounts),
+      schedule_(schedule) {
     ui_->setupUi(this);
     CharacterLimit::apply_to(this);
     setWindowTitle(QStringLiteral("视频发布"));
@@ -42,6 +48,15 @@ VideoPublishWidget::VideoPublishWidget(platforms::PublishingService& service,
             guarded(this, QStringLiteral("添加任务"), [this] { insert_tasklist(); }));
     connect(ui_->pushButton_publish_task, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("开始发布任务"), [this] { publish_tasklist(); }));
+    connect(ui_->pushButton_schedule_task, &QPushButton::clicked, this,
+            guarded(this, QStringLiteral("定时发布"), [this] { schedule_tasklist(); }));
+    auto* runs = new ScheduledRunsView(schedule_, ui_->tab_scheduled);
+    ui_->tab_scheduled->layout()->addWidget(runs);
+    const auto name_tab = [tabs = ui_->tabWidget_tasks](int count) {
+        tabs->setTabText(1, count ? QStringLiteral("定时发布（%1）").arg(count) : QStringLiteral("定时发布"));
+    };
+    connect(runs, &ScheduledRunsView::countChanged, this, name_tab);
+    name_tab(static_cast<int>(schedule_.runs().size()));
     connect(ui_->comboBox_groups, &QComboBox::currentTextChanged, ui_->comboBox_groups, &QWidget::setToolTip);
     connect(ui_->pushButton_retry_failed, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("重发失败项"), [this] { retry_failed(); }));
@@ -217,26 +232,70 @@ void VideoPublishWidget::fit_group_list() {
                           list->verticalScrollBar()->sizeHint().width());
 }
 
-void VideoPublishWidget::publish_tasklist() {
+qint64 VideoPublishWidget::group_id() const {
+    return ui_->comboBox_groups->currentData().toLongLong();
+}
+
+std::optional<AccountMap> VideoPublishWidget::ready_accounts() {
     const QVariant gid = ui_->comboBox_groups->currentData();
     const AccountMap accounts = gid.isValid() ? accounts_.accounts(gid.toLongLong()) : AccountMap{};
     if (tasklist_.empty()) {
         msg_warning(this, QStringLiteral("请添加视频文件"));
-        return;
+        return std::nullopt;
     }
     if (!check_cookie_expired(accounts)) {
         CookieAuthManage dialog(accounts_, accounts, this);
         apply_style_sheet(&dialog);
         dialog.exec();
-        return;
+        return std::nullopt;
     }
     if (accounts.empty()) {
         msg_warning(this, QStringLiteral("请先在\"自媒体账号\"里面添加账号"));
-        return;
+        return std::nullopt;
     }
-    PublishDialog dialog(service_, gid.toLongLong(), accounts, tasklist_, this);
+    return accounts;
+}
+
+void VideoPublishWidget::choose_platforms(qint64 gid, const AccountMap& accounts,
+                                          std::function<void(const AccountMap&)> confirm) {
+    PublishDialog dialog(service_, gid, accounts, tasklist_, this);
+    dialog.set_confirm_action(std::move(confirm));
     apply_style_sheet(&dialog);
     dialog.exec();
     if (service_.publishing()) state_refresh_.start();
     show_publish_states();
+}
+
+void VideoPublishWidget::publish_tasklist() {
+    const std::optional<AccountMap> accounts = ready_accounts();
+    if (!accounts) return;
+    const qint64 gid = group_id();
+    const std::chrono::minutes pace(ui_->spinBox_pace->value());
+    choose_platforms(gid, *accounts, [this, gid, pace, items = tasklist_](const AccountMap& chosen) {
+        service_.publish(gid, chosen, items, pace);
+    });
+}
+
+void VideoPublishWidget::schedule_tasklist() {
+    const std::optional<AccountMap> accounts = ready_accounts();
+    if (!accounts) return;
+    const QDateTime now = schedule_.now();
+    const QDateTime hour_ahead = now.addSecs(3600);
+    const std::optional<QDateTime> due =
+        ScheduleTimeDialog::ask(this, QDateTime(hour_ahead.date(), QTime(hour_ahead.time().hour(), 0)), now);
+    if (!due) return;
+    ScheduledRun run;
+    run.due = *due;
+    run.gid = group_id();
+    run.items = tasklist_;
+    run.pace_seconds = ui_->spinBox_pace->value() * 60;
+    choose_platforms(run.gid, *accounts, [this, run](const AccountMap& chosen) mutable {
+        for (const auto& [tag, account] : chosen) run.platforms << tag;
+        if (run.platforms.isEmpty()) {
+            msg_warning(this, QStringLiteral("请选择发布平台"));
+            return;
+        }
+        schedule_.schedule(run);
+        ui_->tabWidget_tasks->setCurrentWidget(ui_->tab_scheduled);
+    });
 }

@@ -2,7 +2,9 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/records.h"
@@ -12,6 +14,7 @@ class Ui_VideoPublishWidget;
 namespace platforms {
 class AccountService;
 class PublishingService;
+class ScheduleService;
 }  // namespace platforms
 
 // Page 2: video items entered one at a time and stored at once, the task list
@@ -20,7 +23,7 @@ class VideoPublishWidget : public QWidget {
     Q_OBJECT
   public:
     VideoPublishWidget(platforms::PublishingService& service, platforms::AccountService& accounts,
-                       QWidget* parent = nullptr);
+                       platforms::ScheduleService& schedule, QWidget* parent = nullptr);
     ~VideoPublishWidget() override;
 
     // Called each time the operator opens the page: reloads the task list and the
@@ -39,7 +42,14 @@ class VideoPublishWidget : public QWidget {
     void task_delete(int row);
     void reload_groups();
     void fit_group_list();
+    // The chosen group's switched-on accounts when a run may start; otherwise the operator was told why.
+    std::optional<AccountMap> ready_accounts();
     void publish_tasklist();
+    void schedule_tasklist();
+    // Asks for the platforms and hands the ticked accounts to `confirm`.
+    void choose_platforms(qint64 gid, const AccountMap& accounts,
+                          std::function<void(const AccountMap& chosen)> confirm);
+    qint64 group_id() const;
     void clear_form();
     // Each item's state per platform in its newest ledger record, in the last column.
     void show_publish_states();
@@ -49,6 +59,7 @@ class VideoPublishWidget : public QWidget {
     std::unique_ptr<Ui_VideoPublishWidget> ui_;
     platforms::PublishingService& service_;
     platforms::AccountService& accounts_;
+    platforms::ScheduleService& schedule_;
     QString data_dir_;
     std::vector<VideoItem> tasklist_;
     std::vector<GroupRecord> groups_;

@@ -78,4 +78,21 @@ TEST(RunningJob, EachThreadReportsIntoItsOwnJobAndAnEndedJobLeaves) {
     EXPECT_TRUE(core::running_jobs().empty());
 }
 
+TEST(RunningJob, APausingJobCountsDownAndTheThreadKeepsItsOwnJob) {
+    const core::RunningJob publish(JobKind::publish, QStringLiteral("今日头条"));
+    core::job_step(QStringLiteral("发布视频：一"));
+    std::unique_ptr<core::RunningJob> pausing = core::RunningJob::pausing(
+        JobKind::publish, QStringLiteral("新浪微博"), QStringLiteral("发布间隔"), 600);
+    const std::vector<JobView> jobs = core::running_jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(describe(jobs).last(), QStringLiteral("0 新浪微博 发布间隔 0/600"));
+    EXPECT_TRUE(jobs.back().counts_down);
+    EXPECT_FALSE(jobs.front().counts_down);
+    // Steps still reach the thread's own job, also once the pause has ended on this thread.
+    core::job_step(QStringLiteral("发布视频：二"));
+    std::thread([&pausing] { pausing.reset(); }).join();
+    core::job_step(QStringLiteral("发布视频：三"));
+    EXPECT_EQ(describe(core::running_jobs()), QStringList{"0 今日头条 发布视频：三 -1/0"});
+}
+
 }  // namespace

@@ -149,6 +149,54 @@ TEST_F(BackgroundTest, TheOwnerWaitsForRunningJobsAndDropsTheQueuedOnes) {
     EXPECT_EQ(gate->started, std::vector<int>({0}));
 }
 
+TEST_F(BackgroundTest, AFollowUpWaitsForItsTimeWhileTheReadyJobsBehindItRun) {
+    core::WorkerPool pool;
+    Ends ends(pool);
+    std::mutex lock;
+    std::vector<QString> order;
+    const auto note = [&](const QString& what) {
+        std::lock_guard guard(lock);
+        order.push_back(what);
+    };
+    const auto delay = 300ms;
+    std::chrono::steady_clock::time_point due;
+    std::chrono::steady_clock::time_point began;
+    std::vector<core::PoolJob> jobs;
+    jobs.push_back({QStringLiteral("甲"), [&] {
+                        note(QStringLiteral("甲"));
+                        due = std::chrono::steady_clock::now() + delay;
+                        EXPECT_TRUE(core::WorkerPool::follow_up({QStringLiteral("甲二"),
+                                                                 [&] {
+                                                                     began = std::chrono::steady_clock::now();
+                                                                     note(QStringLiteral("甲二"));
+                                                                 },
+                                                                 due}));
+                    }});
+    jobs.push_back({QStringLiteral("乙"), [&] { note(QStringLiteral("乙")); }});
+    // One worker: the follow-up must not keep it from the job queued behind.
+    const int batch = pool.start(std::move(jobs), 1);
+    ASSERT_TRUE(ends.wait_for(1));
+    EXPECT_EQ(ends.batches, std::vector<int>({batch}));
+    EXPECT_EQ(order, std::vector<QString>({"甲", "乙", "甲二"}));
+    EXPECT_GE(began, due);
+    EXPECT_FALSE(core::WorkerPool::follow_up({QStringLiteral("线程外"), [] {}}));
+}
+
+TEST_F(BackgroundTest, TheOwnerDoesNotWaitForAFollowUpThatIsNotDueYet) {
+    bool ran = false;
+    std::atomic<bool> queued{false};
+    {
+        core::WorkerPool pool;
+        pool.run(QStringLiteral("甲"), [&] {
+            queued = core::WorkerPool::follow_up(
+                {QStringLiteral("甲二"), [&] { ran = true; }, std::chrono::steady_clock::now() + 1h});
+        });
+        ASSERT_TRUE(test_support::wait_until([&] { return queued.load(); }));
+        EXPECT_EQ(pool.running_batches(), 1) << "the batch lasts until its follow-up has run";
+    }
+    EXPECT_FALSE(ran);
+}
+
 TEST_F(BackgroundTest, RunThenAnswersOnThePoolsThreadUnlessTheReceiverIsGone) {
     core::WorkerPool pool;
     std::thread::id worked_on;

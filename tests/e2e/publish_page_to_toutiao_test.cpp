@@ -1,13 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTextEdit>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 
@@ -19,11 +13,13 @@
 #include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
+#include "platforms/schedule_service.h"
 #include "sites/toutiao_site.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
 #include "support/captured_output.h"
+#include "support/publish_form.h"
 #include "support/qt_helpers.h"
 #include "support/qt_print.h"
 #include "widgets/publish_dialog.h"
@@ -43,26 +39,6 @@ class PublishToutiaoE2E : public ::testing::Test {
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
 
-    QString media(const QString& name) {
-        const QString path = app_.file(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("bytes of " + name.toUtf8());
-        return path;
-    }
-
-    // Fills the form as the operator would and presses "添加".
-    void add_item(VideoPublishWidget& page, const QString& stem, const QString& title, bool original) {
-        page.findChild<QLineEdit*>("lineEdit_videofilepath")->setText(media(stem + QStringLiteral(".mp4")));
-        page.findChild<QLineEdit*>("lineEdit_video_imagepath")->setText(media(stem + QStringLiteral(".png")));
-        page.findChild<QLineEdit*>("lineEdit_video_title")->setText(title);
-        page.findChild<QTextEdit*>("textEdit_video_desc")->setPlainText(title + QStringLiteral("的简介"));
-        for (const char* key : {"lineEdit_key1", "lineEdit_key2", "lineEdit_key3"})
-            page.findChild<QLineEdit*>(key)->setText(QStringLiteral("旅游"));
-        page.findChild<QCheckBox*>("checkBoxOriginal")->setChecked(original);
-        page.findChild<QPushButton*>("pushButton_insert")->click();
-    }
-
     test_support::TestAppDir app_;
     sites::ToutiaoSite site_;
 };
@@ -76,10 +52,13 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
     core::WorkerPool pool;
     platforms::PublishingService publishing(pool);
     platforms::AccountService accounts(pool);
-    VideoPublishWidget page(publishing, accounts);
+    platforms::ScheduleService schedule(publishing);
+    VideoPublishWidget page(publishing, accounts, schedule);
     page.onShow();
-    add_item(page, QStringLiteral("first"), QStringLiteral("第一条视频"), true);
-    add_item(page, QStringLiteral("second"), QStringLiteral("第二条视频"), false);
+    test_support::add_publish_item(page, app_.path(), QStringLiteral("first"), QStringLiteral("第一条视频"),
+                                   true);
+    test_support::add_publish_item(page, app_.path(), QStringLiteral("second"), QStringLiteral("第二条视频"),
+                                   false);
 
     test_support::CapturedOutput output;
     QStringList dialogs;

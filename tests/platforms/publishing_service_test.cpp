@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <future>
@@ -9,6 +10,7 @@
 #include <mutex>
 
 #include "core/db.h"
+#include "core/running_job.h"
 #include "core/worker_pool.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
@@ -142,6 +144,74 @@ TEST(PublishingService, AnAccountWhosePasswordIsLostIsToldAndStillTriesItsSavedL
     EXPECT_EQ(lines, QStringList({"新浪微博账号user_weibo保存的密码无法读取，请在\"账号管理\"中重新输入密码",
                                   "开始发布任务。。。"}));
     EXPECT_EQ(runs, 1);
+}
+
+TEST(PublishingService, APaceKeepsAnAccountsItemsApartWhileAnotherAccountGoesOnMeanwhile) {
+    using Clock = std::chrono::steady_clock;
+    test_support::TestAppDir app;
+    // One job at a time, so a wait that held its thread would hold up the other account too.
+    QFile settings(app.file(QStringLiteral("static/publishing.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"publish_workers": 1})");
+    settings.close();
+    struct Piece {
+        QString what;
+        Clock::time_point began;
+        Clock::time_point ended;
+    };
+    std::mutex lock;
+    std::vector<Piece> pieces;
+    const auto recorder = [&](const QString& tag) {
+        return [&, tag](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
+            Piece piece{tag + QStringLiteral(" ") + items.at(0).video_title + QString::number(items.size()),
+                        Clock::now(),
+                        {}};
+            QThread::msleep(20);
+            piece.ended = Clock::now();
+            std::lock_guard guard(lock);
+            pieces.push_back(piece);
+            return true;
+        };
+    };
+    test_support::ReplacedJobs toutiao(QStringLiteral("toutiao"));
+    toutiao.publish(recorder(QStringLiteral("toutiao")));
+    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
+    weibo.publish(recorder(QStringLiteral("weibo")));
+
+    core::WorkerPool pool;
+    platforms::PublishingService service(pool);
+    std::map<QString, bool> reported;
+    int runs_finished = 0;
+    QObject::connect(&service, &platforms::PublishingService::jobFinished,
+                     [&](const QString& tag, bool published) { reported[tag] = published; });
+    QObject::connect(&service, &platforms::PublishingService::runFinished, [&] { ++runs_finished; });
+    const auto pace = std::chrono::milliseconds(400);
+    {
+        test_support::CapturedOutput output;
+        service.publish(1, accounts_of({"toutiao", "weibo"}),
+                        {titled(QStringLiteral("一")), titled(QStringLiteral("二"))}, pace);
+        // The account sitting out its pace is on the status line with its time left.
+        EXPECT_TRUE(wait_until([] {
+            for (const core::JobView& job : core::running_jobs())
+                if (job.counts_down && job.step == QStringLiteral("等待发布间隔")) return true;
+            return false;
+        }));
+        ASSERT_TRUE(wait_until([&] { return runs_finished == 1; }));
+        ASSERT_TRUE(pool.wait_for_done(10000));
+    }
+    ASSERT_EQ(pieces.size(), 4u);
+    std::map<QString, Piece> by_name;
+    for (const Piece& piece : pieces) by_name[piece.what] = piece;
+    for (const char* tag : {"toutiao", "weibo"}) {
+        const Piece& first = by_name.at(QStringLiteral("%1 一1").arg(tag));
+        const Piece& second = by_name.at(QStringLiteral("%1 二1").arg(tag));
+        EXPECT_GE(second.began - first.ended, pace) << tag;
+    }
+    // Weibo's first item went up while Toutiao sat out its pace.
+    EXPECT_LT(by_name.at("weibo 一1").began, by_name.at("toutiao 二1").began);
+    EXPECT_EQ(reported, (std::map<QString, bool>{{"toutiao", true}, {"weibo", true}}));
+    EXPECT_EQ(runs_finished, 1);
+    EXPECT_TRUE(core::running_jobs().empty());
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 
 #include "core/error.h"
 #include "support/app_dir.h"
+#include "support/qt_helpers.h"
 #include "widgets/read_qss.h"
 
 TEST(PushButton, SizeCursorAndClass) {
@@ -128,4 +131,24 @@ TEST(MessageBoxes, HookAnswersWithTitleTextAndIcon) {
     EXPECT_EQ(shown[1].title, QStringLiteral("完成"));
     EXPECT_EQ(shown[1].icon, QMessageBox::Information);
     EXPECT_EQ(shown[2].title, QStringLiteral("删除提示"));
+}
+
+TEST(MessageBoxes, AChoiceNamesItsAnswersAndAStrayKeyDecidesNothing) {
+    QStringList texts;
+    QString preselected;
+    const auto answer = test_support::answer_modals([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons()) texts << button->text();
+        preselected = box->defaultButton()->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(msg_choice(nullptr, QStringLiteral("定时发布"), QStringLiteral("是否现在发布？"),
+                         QStringLiteral("现在发布"), QStringLiteral("放弃")),
+              QMessageBox::No);
+    texts.sort();
+    QStringList expected{QStringLiteral("现在发布"), QStringLiteral("放弃"), QStringLiteral("以后再说")};
+    expected.sort();
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(preselected, QStringLiteral("以后再说"));
 }

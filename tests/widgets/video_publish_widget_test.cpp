@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableWidget>
@@ -31,6 +33,7 @@
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
 #include "platforms/publishing_service.h"
+#include "platforms/schedule_service.h"
 #include "support/app_dir.h"
 #include "support/other_connection.h"
 #include "support/qt_helpers.h"
@@ -40,18 +43,40 @@
 #include "widgets/factories.h"
 #include "widgets/publish_dialog.h"
 #include "widgets/read_qss.h"
+#include "widgets/schedule_time_dialog.h"
 
 namespace {
 
 using test_support::answer_modals;
 using test_support::wait_until;
 
+// The titles handed to the platform's publish job while the object lives.
+class PublishedTitles {
+  public:
+    explicit PublishedTitles(const QString& tag) : jobs_(tag) {
+        jobs_.publish([this](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
+            std::lock_guard guard(lock_);
+            for (const VideoItem& item : items) titles_ << item.video_title;
+            return true;
+        });
+    }
+    QStringList titles() {
+        std::lock_guard guard(lock_);
+        return titles_;
+    }
+
+  private:
+    std::mutex lock_;
+    QStringList titles_;
+    test_support::ReplacedJobs jobs_;
+};
+
 class PublishPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         config::work_ready();
         data_dir_ = db::setting_common_select().at(QStringLiteral("zadeviv_data"));
-        page_ = std::make_unique<VideoPublishWidget>(publishing_, accounts_);
+        page_ = std::make_unique<VideoPublishWidget>(publishing_, accounts_, schedule_);
         set_message_box_hook([this](const MessageBoxRequest& request) {
             boxes_.push_back(request);
             return request.icon == QMessageBox::Question ? answer_ : QMessageBox::Ok;
@@ -181,6 +206,7 @@ class PublishPageTest : public ::testing::Test {
     core::WorkerPool pool_;
     platforms::PublishingService publishing_{pool_};
     platforms::AccountService accounts_{pool_};
+    platforms::ScheduleService schedule_{publishing_};
     QString data_dir_;
     std::unique_ptr<VideoPublishWidget> page_;
     std::vector<MessageBoxRequest> boxes_;
@@ -370,14 +396,7 @@ TEST_F(PublishPageTest, ShowsTheHundredNewestNewestFirstAndPublishesOnlyThose) {
     store_items(101);
     const qint64 gid = add_group(QStringLiteral("一组"));
     add_account(gid, QStringLiteral("weibo"), 0);
-    std::mutex lock;
-    QStringList published;
-    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
-    weibo.publish([&](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
-        std::lock_guard guard(lock);
-        for (const VideoItem& item : items) published << item.video_title;
-        return true;
-    });
+    PublishedTitles weibo(QStringLiteral("weibo"));
     page_->onShow();
 
     ASSERT_EQ(table()->rowCount(), 100);
@@ -385,11 +404,8 @@ TEST_F(PublishPageTest, ShowsTheHundredNewestNewestFirstAndPublishesOnlyThose) {
     EXPECT_EQ(table()->item(99, 0)->text(), QStringLiteral("视频2"));
 
     start_publishing([](QDialog* dialog) { dialog->findChild<QPushButton*>("action_button")->click(); });
-    ASSERT_TRUE(wait_until([&] {
-        std::lock_guard guard(lock);
-        return !published.isEmpty();
-    }));
-    std::lock_guard guard(lock);
+    ASSERT_TRUE(wait_until([&] { return !weibo.titles().isEmpty(); }));
+    const QStringList published = weibo.titles();
     ASSERT_EQ(published.size(), 100);
     EXPECT_EQ(published.first(), QStringLiteral("视频101"));
     EXPECT_EQ(published.last(), QStringLiteral("视频2"));
@@ -507,6 +523,87 @@ TEST_F(PublishPageTest, ExpiredToutiaoOpensTheAuthorisationDialogInstead) {
     EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("CookieAuthManage")});
     EXPECT_EQ(modal_style_, ReadQss::readQss(config::static_path("style.qss")));
     EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(PublishPageTest, SchedulingChecksLoginsFirstAndKeepsTheRunWithItsPlatformsAndPace) {
+    store_items(2);
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("toutiao"), 0);
+    add_account(gid, QStringLiteral("weibo"), 0);
+    add_account(gid, QStringLiteral("eastday"), 0);
+    page_->onShow();
+    QStringList opened;
+    const auto press_schedule = [&](const QDateTime& due) {
+        opened.clear();
+        auto poll = answer_modals([&](QWidget* modal) {
+            opened << QString::fromLatin1(modal->metaObject()->className());
+            if (auto* time = qobject_cast<ScheduleTimeDialog*>(modal)) {
+                time->findChild<QDateTimeEdit*>("dateTimeEdit_due")->setDateTime(due);
+                time->findChild<QPushButton*>("button_ok")->click();
+                if (time->isVisible()) time->reject();
+            } else if (auto* choice = qobject_cast<PublishDialog*>(modal)) {
+                choice->findChild<QCheckBox*>("checkBox_eastday")->setChecked(false);
+                choice->findChild<QPushButton*>("action_button")->click();
+            } else {
+                qobject_cast<QDialog*>(modal)->reject();
+            }
+        });
+        click("pushButton_schedule_task");
+    };
+    const QDateTime due = QDateTime::currentDateTime().addDays(1);
+    press_schedule(due);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("CookieAuthManage")});
+    EXPECT_TRUE(schedule_.runs().empty());
+
+    db::setting_account_update_cookie_expired_time(db::setting_account_select(gid).at("toutiao").id, 30);
+    find<QSpinBox>("spinBox_pace")->setValue(15);
+    // A time already gone is refused; the dialog stays until a later one is given.
+    press_schedule(QDateTime::currentDateTime().addSecs(-120));
+    EXPECT_EQ(warnings(), QStringList{QStringLiteral("请选择一个将来的时间")});
+    EXPECT_TRUE(schedule_.runs().empty());
+    press_schedule(due);
+    EXPECT_EQ(opened, QStringList({QStringLiteral("ScheduleTimeDialog"), QStringLiteral("PublishDialog")}));
+    const std::vector<ScheduledRun> runs = schedule_.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].gid, gid);
+    EXPECT_EQ(runs[0].due, QDateTime(due.date(), QTime(due.time().hour(), due.time().minute())));
+    EXPECT_EQ(runs[0].platforms, QStringList({"toutiao", "weibo"}));
+    EXPECT_EQ(runs[0].pace_seconds, 15 * 60);
+    ASSERT_EQ(runs[0].items.size(), 2u);
+    EXPECT_EQ(runs[0].items[0].video_title, QStringLiteral("视频2"));
+    EXPECT_EQ(find<QTableWidget>("tableWidget_scheduled")->rowCount(), 1);
+}
+
+TEST_F(PublishPageTest, RunsMissedWhileClosedAreAskedAboutAndRunOnlyOnYes) {
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("weibo"), 0);
+    PublishedTitles weibo(QStringLiteral("weibo"));
+    // Asked in order of their times: run now, drop, and decide later.
+    const QStringList titles{QStringLiteral("现在"), QStringLiteral("不要"), QStringLiteral("以后")};
+    const QMessageBox::StandardButton answers[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (int index = 0; index < titles.size(); ++index) {
+        ScheduledRun run;
+        run.due = QDateTime::currentDateTime().addSecs(-600 + index);
+        run.gid = gid;
+        run.platforms = QStringList{QStringLiteral("weibo")};
+        run.items = {complete_item(titles[index])};
+        db::scheduled_run_insert(run);
+    }
+    QStringList asked;
+    set_message_box_hook([&](const MessageBoxRequest& request) {
+        asked << request.title;
+        return answers[std::min<qsizetype>(asked.size(), 3) - 1];
+    });
+    schedule_.begin();
+    ASSERT_TRUE(wait_until([&] { return asked.size() == 3; }));
+    ASSERT_TRUE(pool_.wait_for_done(10000));
+    EXPECT_EQ(asked, QStringList({"定时发布", "定时发布", "定时发布"}));
+    EXPECT_EQ(weibo.titles(), QStringList{QStringLiteral("现在")});
+    const std::vector<ScheduledRun> left = schedule_.runs();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].items.at(0).video_title, QStringLiteral("以后"));
+    EXPECT_EQ(find<QTableWidget>("tableWidget_scheduled")->rowCount(), 1);
+    EXPECT_EQ(find<QTableWidget>("tableWidget_scheduled")->item(0, 1)->text(), QStringLiteral("已到时间"));
 }
 
 TEST_F(PublishPageTest, PasswordPlatformsGoStraightToTheChoiceDialog) {

@@ -1,0 +1,16 @@
+#include "ledger_last_publish.h"
+
+#include <QDateTime>
+
+#include "core/ledger.h"
+
+namespace platforms {
+
+QString LedgerLastPublish::last_publish(qint64 account_id) const {
+    const std::optional<LedgerRow> last = db::ledger_last_of_account(account_id);
+    if (!last) return {};
+    return ledger_state_name(last->state) + QLatin1Char(' ') +
+           QDateTime::fromSecsSinceEpoch(last->updated_at).toString(QStringLiteral("MM-dd HH:mm"));
+}
+
+}  // namespace platforms
