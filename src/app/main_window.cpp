@@ -27,10 +27,13 @@
 #include "widgets/guarded_handler.h"
 #include "widgets/job_status_label.h"
 #include "widgets/publish_history.h"
+#include "widgets/read_qss.h"
 #include "widgets/video_handle_dialog.h"
 #include "widgets/video_publish_widget.h"
 
 MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_unique<Ui_MainWindow>()) {
+    // Styled before its widgets exist, so each is polished once rather than built plain and styled again.
+    apply_style_sheet(this);
     ui_->setupUi(this);
     console_ = std::make_unique<ConsolePane>(ui_->textEdit_console);
     setWindowTitle(config::WINDOW_TITLE);

@@ -123,7 +123,6 @@ int run_program(int argc, char** argv) {
         config::work_ready();
         services = std::make_unique<Services>();
         window = std::make_unique<MainWindow>(*services);
-        apply_style_sheet(window.get());
         window->show();
         tell_interrupted_run(interrupted, *window);
         handover = std::make_unique<InstanceHandover>(config::home_path(),
