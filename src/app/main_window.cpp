@@ -145,7 +145,7 @@ void MainWindow::build_tray() {
     connect(show_action, &QAction::triggered, this, &QWidget::showNormal);
     connect(quit_action, &QAction::triggered, this, [this] { quit_program(); });
 
-    tray_ = new QSystemTrayIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))), this);
+    tray_ = new QSystemTrayIcon(QIcon(locations::static_path(QStringLiteral("logo.ico"))), this);
     tray_->setContextMenu(menu);
     tray_->show();
 }

@@ -46,7 +46,7 @@ int report_startup_failure(const std::exception& failure, bool log_ready, int ar
 int hand_over_to_running_copy(int argc, char** argv) {
     std::unique_ptr<QApplication> own_app;
     if (!QApplication::instance()) own_app = std::make_unique<QApplication>(argc, argv);
-    if (InstanceHandover::ask_running_copy_to_show(config::home_path())) return 0;
+    if (InstanceHandover::ask_running_copy_to_show(locations::home_path())) return 0;
     const QString text = QStringLiteral("程序已经在运行，请勿重复打开。");
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     msg_warning(nullptr, text, config::WINDOW_TITLE);
@@ -105,12 +105,12 @@ int run_program(int argc, char** argv) {
     std::optional<core::InstanceLock> instance;
     std::unique_ptr<InstanceHandover> handover;
     try {
-        config::prepare_home();
-        instance.emplace(config::home_path() + QStringLiteral("/db.db.lock"));
+        locations::prepare_home();
+        instance.emplace(locations::home_path() + QStringLiteral("/db.db.lock"));
         if (!instance->acquired()) return hand_over_to_running_copy(argc, argv);
-        db::DB::open(config::home_path() + QStringLiteral("/db.db"),
-                     config::static_path(QStringLiteral("ins.sql")));
-        logger::setup(config::user_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
+        db::DB::open(locations::home_path() + QStringLiteral("/db.db"),
+                     locations::static_path(QStringLiteral("ins.sql")));
+        logger::setup(locations::user_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
         log_ready = true;
         if (const int removed = browser::ChromeProfile::remove_stale_profiles())
             logger::info(QStringLiteral("removed %1 browser profiles left by an earlier run").arg(removed));
@@ -118,14 +118,14 @@ int run_program(int argc, char** argv) {
         const LedgerRecovery interrupted = platforms::PublishingService::recover_interrupted(
             core::PublishingSettings::load().ledger_keep_days);
         if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
-        qApp->setWindowIcon(QIcon(config::static_path(QStringLiteral("logo.ico"))));
+        qApp->setWindowIcon(QIcon(locations::static_path(QStringLiteral("logo.ico"))));
         tell_lost_secrets(core::check_protection_key());
-        config::work_ready();
+        locations::work_ready();
         services = std::make_unique<Services>();
         window = std::make_unique<MainWindow>(*services);
         window->show();
         tell_interrupted_run(interrupted, *window);
-        handover = std::make_unique<InstanceHandover>(config::home_path(),
+        handover = std::make_unique<InstanceHandover>(locations::home_path(),
                                                       [shown = window.get()] { bring_to_front(shown); });
     } catch (const std::exception& failure) {
         return report_startup_failure(failure, log_ready, argc, argv);

@@ -16,7 +16,7 @@ namespace browser {
 QString cookie_file_path(const QString& prefix, qint64 account_id) {
     // Without a prefix every platform's files of one account would be the same file.
     if (prefix.isEmpty()) throw core::Error("a cookie file needs its platform's prefix");
-    return config::user_path(QStringLiteral("cookies/") + prefix + QString::number(account_id) +
+    return locations::user_path(QStringLiteral("cookies/") + prefix + QString::number(account_id) +
                              QStringLiteral(".cookie"));
 }
 

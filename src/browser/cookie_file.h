@@ -9,7 +9,7 @@
 // The per-account file that carries a platform login from one browser to the next.
 namespace browser {
 
-// cookies/<prefix><account id>.cookie in the operator's files (config::user_path); each platform has its own
+// cookies/<prefix><account id>.cookie in the operator's files (locations::user_path); each platform has its own
 // prefix
 // ("toutiao_", "qqom_"). Throws core::Error for an empty prefix.
 QString cookie_file_path(const QString& prefix, qint64 account_id);

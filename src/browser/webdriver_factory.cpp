@@ -17,7 +17,7 @@ constexpr int kWindowWidth = 1600;
 constexpr int kWindowHeight = 1000;
 
 std::string chromedriver_program() {
-    return config::static_path(QStringLiteral("extensions/") + os::chromedriver_file_name()).toStdString();
+    return locations::static_path(QStringLiteral("extensions/") + os::chromedriver_file_name()).toStdString();
 }
 
 // One line on what the remote end did, for the operator who set it up.

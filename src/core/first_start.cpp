@@ -7,7 +7,7 @@
 #include "error.h"
 #include "paths.h"
 
-namespace config {
+namespace locations {
 
 namespace {
 
@@ -44,4 +44,4 @@ void work_ready() {
         {{QStringLiteral("zadeviv_data"), folders.data}, {QStringLiteral("music_filepath"), folders.music}});
 }
 
-}  // namespace config
+}  // namespace locations

@@ -1,7 +1,7 @@
 #pragma once
 
 // What start-up prepares before any page is built.
-namespace config {
+namespace locations {
 
 // In a per-user home: makes the folder (owner only) and copies the installed editable settings into it when
 // they are not there yet, so the operator's edits are never overwritten. Throws core::Error.
@@ -10,4 +10,4 @@ void prepare_home();
 // Creates the data and music folders and stores their paths as settings; throws core::Error.
 void work_ready();
 
-}  // namespace config
+}  // namespace locations

@@ -15,7 +15,7 @@ std::mutex lock;
 std::optional<nlohmann::json> table;
 
 QString file_path() {
-    return config::user_path(QStringLiteral("hosts.json"));
+    return locations::user_path(QStringLiteral("hosts.json"));
 }
 
 [[noreturn]] void refuse(const QString& why) {

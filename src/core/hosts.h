@@ -5,7 +5,7 @@
 #include "error.h"
 
 // Base addresses of every outside site, with their scheme, read from the operator's hosts.json
-// (config::user_path).
+// (locations::user_path).
 namespace hosts {
 
 // The file cannot be read, is not a JSON object (told with the line and column of the fault), or lacks the

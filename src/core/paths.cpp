@@ -6,7 +6,7 @@
 #include "db.h"
 #include "os.h"
 
-namespace config {
+namespace locations {
 
 namespace {
 std::mutex app_path_lock;
@@ -57,4 +57,4 @@ DataFolders stored_data_folders() {
     return {value("zadeviv_data"), value("music_filepath")};
 }
 
-}  // namespace config
+}  // namespace locations

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Where the program's files are: the executable folder, the operator's own files and the data folders.
-namespace config {
+namespace locations {
 
 // The executable folder; every installation file is found from here.
 QString app_path();
@@ -31,4 +31,4 @@ DataFolders data_folders(const QString& exe_dir);
 // The data and music folders as the settings hold them; empty where not set yet.
 DataFolders stored_data_folders();
 
-}  // namespace config
+}  // namespace locations

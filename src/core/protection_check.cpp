@@ -16,7 +16,7 @@ namespace {
 // Account ids whose cookie file ("<prefix><account id>.cookie") holds bytes this key cannot open.
 std::set<qint64> unreadable_cookie_accounts() {
     std::set<qint64> ids;
-    const QDir folder(config::user_path(QStringLiteral("cookies")));
+    const QDir folder(locations::user_path(QStringLiteral("cookies")));
     for (const QString& name : folder.entryList({QStringLiteral("*.cookie")}, QDir::Files)) {
         bool numeric = false;
         const qint64 id = name.chopped(7).section(QLatin1Char('_'), -1).toLongLong(&numeric);

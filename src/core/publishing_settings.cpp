@@ -32,7 +32,7 @@ PublishingSettings PublishingSettings::load() {
 
 PublishingSettings PublishingSettings::read_file() {
     PublishingSettings loaded;
-    QFile file(config::user_path(QStringLiteral("publishing.json")));
+    QFile file(locations::user_path(QStringLiteral("publishing.json")));
     if (!file.exists()) return loaded;
     if (!file.open(QIODevice::ReadOnly)) throw Error("cannot read " + file.fileName().toStdString());
     const nlohmann::json settings = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);

@@ -26,7 +26,7 @@ DownloadService::~DownloadService() {
 QString DownloadService::todays_folder() {
     // Fixed for the life of the service: a run past midnight keeps the folder of the day it started.
     const QString folder =
-        config::stored_data_folders().data + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d"));
+        locations::stored_data_folders().data + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d"));
     QDir().mkpath(folder);
     return folder;
 }

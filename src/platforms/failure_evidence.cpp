@@ -12,7 +12,7 @@ namespace platforms {
 namespace {
 
 QString evidence_folder() {
-    return config::user_path(QStringLiteral("log/failures"));
+    return locations::user_path(QStringLiteral("log/failures"));
 }
 
 // A logged-in page's source and picture are as private as its cookies: owner only, folder and files.

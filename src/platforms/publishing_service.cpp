@@ -117,7 +117,7 @@ PublishingService::~PublishingService() {
 }
 
 QString PublishingService::data_folder() const {
-    return config::stored_data_folders().data;
+    return locations::stored_data_folders().data;
 }
 
 std::vector<VideoItem> PublishingService::tasks() const {

@@ -43,7 +43,7 @@ void fetch_into(const QString& url, const QString& path) {
 }  // namespace
 
 QString music_file_path(qint64 music_id) {
-    const QString folder = config::stored_data_folders().music;
+    const QString folder = locations::stored_data_folders().music;
     if (folder.isEmpty()) throw core::Error("the music folder is not set");
     return folder + QLatin1Char('/') + QString::number(music_id) + QStringLiteral(".mp3");
 }

@@ -31,7 +31,7 @@ QString made_folder(const QString& path) {
 }  // namespace
 
 ProcessingService::ProcessingService(core::WorkerPool& pool, QObject* parent) : QObject(parent), pool_(pool) {
-    data_dir_ = config::stored_data_folders().data;
+    data_dir_ = locations::stored_data_folders().data;
     if (data_dir_.isEmpty()) throw core::Error("the data folder is not set");
     const QString dated = made_folder(data_dir_ + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d")));
     output_dir_ = made_folder(dated + QStringLiteral("/trans"));

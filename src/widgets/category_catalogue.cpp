@@ -35,7 +35,7 @@ std::optional<CategoryCatalogue> from_json(const nlohmann::ordered_json& documen
 }  // namespace
 
 CategoryCatalogue read_category_catalogue(const QString& name) {
-    const QString path = config::static_path(QStringLiteral("data/%1-v.json").arg(name));
+    const QString path = locations::static_path(QStringLiteral("data/%1-v.json").arg(name));
     QFile file(path);
     if (!file.exists()) return {};
     if (!file.open(QIODevice::ReadOnly)) {

@@ -15,6 +15,6 @@ QString ReadQss::readQss(const QString& path) {
 
 void apply_style_sheet(QWidget* widget) {
     // The sheet's images are named "static:..." wherever the program was started from.
-    QDir::setSearchPaths(QStringLiteral("static"), {config::static_path(QString())});
-    widget->setStyleSheet(ReadQss::readQss(config::static_path(QStringLiteral("style.qss"))));
+    QDir::setSearchPaths(QStringLiteral("static"), {locations::static_path(QString())});
+    widget->setStyleSheet(ReadQss::readQss(locations::static_path(QStringLiteral("style.qss"))));
 }

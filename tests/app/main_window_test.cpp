@@ -48,10 +48,10 @@ QString pane_text(MainWindow& window) {
 // In the executable folder given as argument: the window, one browser, then "退出程序".
 const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QStringList& arguments) {
     const QString dir = arguments.value(0);
-    config::set_app_path_for_tests(dir);
+    locations::set_app_path_for_tests(dir);
     qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
     db::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
-    config::work_ready();
+    locations::work_ready();
     Services services;
     MainWindow window(services);
     window.show();

@@ -34,7 +34,7 @@ namespace {
 // (kept aside, since the program takes standard output over for its console).
 const test_support::ChildMode run_in_tray("run-in-tray", [](const QStringList& arguments) {
     const QString dir = arguments.value(0);
-    config::set_app_path_for_tests(dir);
+    locations::set_app_path_for_tests(dir);
     qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
     const int told = ::dup(STDOUT_FILENO);
     auto tell = [told](const char* what) {

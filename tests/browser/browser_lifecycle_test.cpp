@@ -62,7 +62,7 @@ int chrome_main_process(const QString& profile) {
 // With "own-group" it leads a process group of its own, as a program started from a terminal does.
 const test_support::ChildMode hold_browser("hold-browser", [](const QStringList& arguments) {
     if (arguments.value(1) == QStringLiteral("own-group")) ::setpgid(0, 0);
-    config::set_app_path_for_tests(arguments.value(0));
+    locations::set_app_path_for_tests(arguments.value(0));
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance();
     if (!driver) return 1;
     std::printf("%s\n", kReady);

@@ -227,7 +227,7 @@ TEST_F(WebDriverTest, ErrorCodesBecomeTypedErrors) {
 
 TEST_F(WebDriverTest, MissingChromedriverGivesNullAndThreeConsoleLines) {
     QTemporaryDir empty;
-    config::set_app_path_for_tests(empty.path());
+    locations::set_app_path_for_tests(empty.path());
     logger::setup(app->file(QStringLiteral("static/log")), STDERR_FILENO);
     std::unique_ptr<browser::WebDriver> none;
     QStringList lines;
@@ -236,7 +236,7 @@ TEST_F(WebDriverTest, MissingChromedriverGivesNullAndThreeConsoleLines) {
         none = browser::get_webdriver_instance();
         lines = output.messages();
     }
-    config::set_app_path_for_tests(app->path());
+    locations::set_app_path_for_tests(app->path());
     EXPECT_EQ(none, nullptr);
     const QString stars(48, QLatin1Char('*'));
     EXPECT_EQ(lines, QStringList({stars, QStringLiteral("连接浏览器失败"), stars}));

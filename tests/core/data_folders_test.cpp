@@ -21,29 +21,29 @@ TEST(DataFolders, DrivePartRuleOnWindowsPaths) {
         {"\\\\server\\share\\app", "/zadeviv_data"},
     };
     for (const Case& c : cases) {
-        config::DataFolders folders = config::data_folders(c.exe_dir);
+        locations::DataFolders folders = locations::data_folders(c.exe_dir);
         EXPECT_EQ(folders.data, c.data) << c.exe_dir.toStdString();
         EXPECT_EQ(folders.music, c.data + QStringLiteral("/music")) << c.exe_dir.toStdString();
     }
 }
 
 TEST(DataFolders, HomeFolderStandsInForTheDriveRootElsewhere) {
-    EXPECT_EQ(config::data_folders(QStringLiteral("/opt/velmora")).data, QDir::homePath() + "/zadeviv_data");
+    EXPECT_EQ(locations::data_folders(QStringLiteral("/opt/velmora")).data, QDir::homePath() + "/zadeviv_data");
 }
 
 TEST(WorkReady, FirstAndSecondStart) {
     TestAppDir app;
-    const config::DataFolders folders = config::data_folders(config::app_path());
+    const locations::DataFolders folders = locations::data_folders(locations::app_path());
     ASSERT_FALSE(QDir(folders.data).exists());
 
-    config::work_ready();
+    locations::work_ready();
     EXPECT_TRUE(QDir(folders.music).exists());
     SettingsMap settings = db::setting_common_select();
     EXPECT_EQ(settings["zadeviv_data"], folders.data);
     EXPECT_EQ(settings["music_filepath"], folders.music);
 
     QDir(folders.music).removeRecursively();  // a data folder without its music folder
-    config::work_ready();
+    locations::work_ready();
     EXPECT_TRUE(QDir(folders.music).exists());
     EXPECT_EQ(db::setting_common_select().size(), 2u);
 }
@@ -51,6 +51,6 @@ TEST(WorkReady, FirstAndSecondStart) {
 TEST(WorkReady, FolderThatCannotBeMadeStopsWithAnError) {
     TestAppDir app;
     qputenv("HOME", app.file("no/such/parent").toUtf8());
-    EXPECT_THROW(config::work_ready(), core::Error);
+    EXPECT_THROW(locations::work_ready(), core::Error);
     EXPECT_TRUE(db::setting_common_select().empty());
 }

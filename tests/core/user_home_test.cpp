@@ -48,12 +48,12 @@ TEST(UserHome, BesideAWritableExecutableNothingMoves) {
     QTemporaryDir data_home;
     qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
 
-    config::prepare_home();
+    locations::prepare_home();
 
-    EXPECT_FALSE(config::home_is_per_user());
-    EXPECT_EQ(config::home_path(), app.path());
-    EXPECT_EQ(config::user_path("cookies/a_1.cookie"), app.file("static/cookies/a_1.cookie"));
-    EXPECT_EQ(config::user_path("hosts.json"), app.file("static/hosts.json"));
+    EXPECT_FALSE(locations::home_is_per_user());
+    EXPECT_EQ(locations::home_path(), app.path());
+    EXPECT_EQ(locations::user_path("cookies/a_1.cookie"), app.file("static/cookies/a_1.cookie"));
+    EXPECT_EQ(locations::user_path("hosts.json"), app.file("static/hosts.json"));
     EXPECT_TRUE(QDir(data_home.path()).isEmpty());
     qunsetenv("XDG_DATA_HOME");
 }
@@ -61,18 +61,18 @@ TEST(UserHome, BesideAWritableExecutableNothingMoves) {
 TEST(UserHome, AReadOnlyProgramFolderSendsTheOperatorsFilesToTheDataFolder) {
     InstalledProgram installed;
 
-    EXPECT_TRUE(config::home_is_per_user());
-    EXPECT_EQ(config::home_path(), installed.home());
-    EXPECT_EQ(config::user_path("cookies/a_1.cookie"), installed.home() + "/cookies/a_1.cookie");
-    EXPECT_EQ(config::user_path("log"), installed.home() + "/log");
+    EXPECT_TRUE(locations::home_is_per_user());
+    EXPECT_EQ(locations::home_path(), installed.home());
+    EXPECT_EQ(locations::user_path("cookies/a_1.cookie"), installed.home() + "/cookies/a_1.cookie");
+    EXPECT_EQ(locations::user_path("log"), installed.home() + "/log");
     // Installation files are still read from the program's folder.
-    EXPECT_EQ(config::static_path("style.qss"), installed.app().file("static/style.qss"));
+    EXPECT_EQ(locations::static_path("style.qss"), installed.app().file("static/style.qss"));
 }
 
 TEST(UserHome, FirstStartSeedsEditableSettingsThatLaterStartsKeep) {
     InstalledProgram installed;
 
-    config::prepare_home();
+    locations::prepare_home();
 
     EXPECT_EQ(QFile::permissions(installed.home()) & 0x7077, kOwnerFolder);
     for (const char* name : {"hosts.json", "publishing.json"}) {
@@ -88,7 +88,7 @@ TEST(UserHome, FirstStartSeedsEditableSettingsThatLaterStartsKeep) {
     ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
     edited.write(R"({"help_page": "http://127.0.0.1:7/edited"})");
     edited.close();
-    config::prepare_home();
+    locations::prepare_home();
     hosts::reload();
 
     EXPECT_EQ(hosts::base("help_page"), QStringLiteral("http://127.0.0.1:7/edited"));

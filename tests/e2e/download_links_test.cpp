@@ -48,7 +48,7 @@ class DownloadPageE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         core::set_pause_scale_for_tests(0.01);
-        config::work_ready();
+        locations::work_ready();
         stall.server().Get("/stall.mp4", [this](const httplib::Request&, httplib::Response& response) {
             ++stall_requests;
             response.set_content_provider(1 << 20, "video/mp4",

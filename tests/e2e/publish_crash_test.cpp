@@ -40,7 +40,7 @@ void open_store(const QString& dir) {
 // The program's publish run over the task list of the folder given, for the group given: killed by the test.
 const test_support::ChildMode publish_run("publish-run", [](const QStringList& arguments) {
     const QString dir = arguments.value(0);
-    config::set_app_path_for_tests(dir);
+    locations::set_app_path_for_tests(dir);
     qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
     open_store(dir);
     logger::setup(dir + QStringLiteral("/static/log"), STDERR_FILENO);

@@ -35,7 +35,7 @@ class ScheduledPublishE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         core::set_pause_scale_for_tests(0.01);
-        config::work_ready();
+        locations::work_ready();
         site_.start();
         app_.write_hosts(site_.base());
         set_message_box_hook([](const MessageBoxRequest& request) {

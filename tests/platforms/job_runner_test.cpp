@@ -359,7 +359,7 @@ TEST_F(JobRunnerTest, LedgerRecordsEndAsTheItemsDid) {
 
 TEST_F(JobRunnerTest, WithoutABrowserNoJobTouchesThePage) {
     QTemporaryDir no_driver;
-    config::set_app_path_for_tests(no_driver.path());
+    locations::set_app_path_for_tests(no_driver.path());
     const QString stars(48, QLatin1Char('*'));
     const QStringList failed = {stars, QStringLiteral("连接浏览器失败"), stars};
     QStringList publish_lines, login_lines, opener_lines;
@@ -379,7 +379,7 @@ TEST_F(JobRunnerTest, WithoutABrowserNoJobTouchesThePage) {
         platforms::run_opener(fake_platform(), account);
         opener_lines = output.messages();
     }
-    config::set_app_path_for_tests(app.path());
+    locations::set_app_path_for_tests(app.path());
 
     EXPECT_FALSE(published);
     EXPECT_FALSE(logged_in);

@@ -47,7 +47,7 @@ TestAppDir::TestAppDir(bool open_database) {
     previous_home_ = qEnvironmentVariable("HOME");
     QDir().mkpath(dir_.path() + QStringLiteral("/home"));
     qputenv("HOME", (dir_.path() + QStringLiteral("/home")).toUtf8());
-    config::set_app_path_for_tests(dir_.path());
+    locations::set_app_path_for_tests(dir_.path());
     write_hosts(QStringLiteral("http://127.0.0.1:9"));
     if (open_database)
         db::DB::open(dir_.path() + QStringLiteral("/db.db"), dir_.path() + QStringLiteral("/static/ins.sql"));
@@ -55,7 +55,7 @@ TestAppDir::TestAppDir(bool open_database) {
 
 TestAppDir::~TestAppDir() {
     db::DB::close();
-    config::set_app_path_for_tests({});
+    locations::set_app_path_for_tests({});
     qputenv("HOME", previous_home_.toUtf8());
     hosts::reload();
 }
@@ -74,7 +74,7 @@ void TestAppDir::write_hosts(const QString& base, const std::map<QString, QStrin
 }
 
 StartedAppDir::StartedAppDir() {
-    config::work_ready();
+    locations::work_ready();
 }
 
 }  // namespace test_support

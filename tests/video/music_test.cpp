@@ -45,7 +45,7 @@ class MusicTest : public ::testing::Test {
     static QString media(const QString& name) { return media_->filePath(name); }
 
     void SetUp() override {
-        config::work_ready();
+        locations::work_ready();
         music_dir_ = db::setting_common_select().at(QStringLiteral("music_filepath"));
         server_.server().Get(
             R"(/music/(\w+)\.mp3)", [this](const httplib::Request& request, httplib::Response& reply) {

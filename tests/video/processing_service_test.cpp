@@ -34,7 +34,7 @@ class MusicPreviewTest : public ::testing::Test {
                               "audio/mpeg");
         });
         server_.start();
-        config::work_ready();
+        locations::work_ready();
         db::db_music_update({{7, QStringLiteral("晨光"), {}, {}, server_.base() + "/song.mp3", 1},
                              {8, QStringLiteral("无处可寻"), {}, {}, server_.base() + "/gone.mp3", 1}});
         service_ = std::make_unique<video::ProcessingService>(pool_);
@@ -82,7 +82,7 @@ TEST_F(MusicPreviewTest, AFailedFetchIsToldAndNothingIsPlayed) {
 
 TEST(ProcessingBatchTest, RefusesARowThatWouldOverwriteOneOfItsInputs) {
     const test_support::TestAppDir app;
-    config::work_ready();
+    locations::work_ready();
     core::WorkerPool pool;
     const video::ProcessingService service(pool);
     // Rows titled "clip" write to <output folder>/clip.mp4.

@@ -43,7 +43,7 @@ class DownloadPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         core::set_pause_scale_for_tests(0.01);
-        config::work_ready();
+        locations::work_ready();
         app.write_hosts(kNowhere, test_support::delivered_domains());
         set_message_box_hook([this](const MessageBoxRequest& request) {
             boxes.push_back(request.title + QLatin1Char('|') + request.text);

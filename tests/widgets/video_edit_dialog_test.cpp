@@ -45,7 +45,7 @@ class VideoEditDialogTest : public ::testing::Test {
     static void TearDownTestSuite() { delete clips_; }
 
     void SetUp() override {
-        config::work_ready();
+        locations::work_ready();
         db::db_music_update(
             {{7, QStringLiteral("晨光"), {}, {}, QStringLiteral("http://127.0.0.1:9/7.mp3"), 30}});
         service_ = std::make_unique<video::ProcessingService>(pool_);

@@ -74,7 +74,7 @@ class PublishedTitles {
 class PublishPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        config::work_ready();
+        locations::work_ready();
         data_dir_ = db::setting_common_select().at(QStringLiteral("zadeviv_data"));
         page_ = std::make_unique<VideoPublishWidget>(publishing_, accounts_, schedule_);
         set_message_box_hook([this](const MessageBoxRequest& request) {
@@ -521,7 +521,7 @@ TEST_F(PublishPageTest, ExpiredToutiaoOpensTheAuthorisationDialogInstead) {
     page_->onShow();
 
     EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("CookieAuthManage")});
-    EXPECT_EQ(modal_style_, ReadQss::readQss(config::static_path("style.qss")));
+    EXPECT_EQ(modal_style_, ReadQss::readQss(locations::static_path("style.qss")));
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -615,7 +615,7 @@ TEST_F(PublishPageTest, PasswordPlatformsGoStraightToTheChoiceDialog) {
     page_->onShow();
 
     EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("PublishDialog")});
-    EXPECT_EQ(modal_style_, ReadQss::readQss(config::static_path("style.qss")));
+    EXPECT_EQ(modal_style_, ReadQss::readQss(locations::static_path("style.qss")));
     EXPECT_TRUE(boxes_.empty());
 }
 
