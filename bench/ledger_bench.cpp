@@ -63,7 +63,7 @@ class PaintWatch : public QObject {
 double first_paint_ms(platforms::PublishingService& service) {
     QElapsedTimer timer;
     timer.start();
-    PublishHistory page(service);
+    widgets::PublishHistory page(service);
     page.resize(1111, 501);
     page.onShow();
     PaintWatch watch;

@@ -33,7 +33,7 @@
 
 MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_unique<Ui_MainWindow>()) {
     // Styled before its widgets exist, so each is polished once rather than built plain and styled again.
-    apply_style_sheet(this);
+    widgets::apply_style_sheet(this);
     ui_->setupUi(this);
     console_ = std::make_unique<ConsolePane>(ui_->textEdit_console);
     setWindowTitle(config::WINDOW_TITLE);
@@ -41,7 +41,7 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
     build_first_page();
     connect_navigation();
     // Between the pages and the console, so every fixed place of the form stays where it is.
-    (new JobStatusLabel(ui_->centralwidget))->setGeometry(130, 544, 1091, 22);
+    (new widgets::JobStatusLabel(ui_->centralwidget))->setGeometry(130, 544, 1091, 22);
     build_tray();
     connect_login_reminder();
     watch_schedule();
@@ -52,26 +52,28 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
 MainWindow::~MainWindow() = default;
 
 void MainWindow::build_first_page() {
-    download_page_ = new DownLoad(services_.download);
+    download_page_ = new widgets::DownLoad(services_.download);
     ui_->stackedWidget->addWidget(download_page_);
     ui_->stackedWidget->setCurrentIndex(0);
 }
 
 void MainWindow::build_remaining_pages() {
     if (video_handle_page_) return;
-    video_handle_page_ = new VideoHandleDialog(services_.processing);
-    publish_page_ = new VideoPublishWidget(services_.publishing, services_.accounts, services_.schedule);
-    account_page_ = new AccountGroup(services_.accounts);
+    video_handle_page_ = new widgets::VideoHandleDialog(services_.processing);
+    publish_page_ =
+        new widgets::VideoPublishWidget(services_.publishing, services_.accounts, services_.schedule);
+    account_page_ = new widgets::AccountGroup(services_.accounts);
     for (QWidget* page : {static_cast<QWidget*>(video_handle_page_), static_cast<QWidget*>(publish_page_),
                           static_cast<QWidget*>(account_page_)})
         ui_->stackedWidget->addWidget(page);
     // The history page comes after the four fixed ones.
-    history_page_ = new PublishHistory(services_.publishing);
+    history_page_ = new widgets::PublishHistory(services_.publishing);
     ui_->stackedWidget->addWidget(history_page_);
     // The health board belongs to the accounts: opened from their page and from the tray's reminder.
-    health_page_ = new AccountHealthBoard(services_.health);
+    health_page_ = new widgets::AccountHealthBoard(services_.health);
     ui_->stackedWidget->addWidget(health_page_);
-    connect(account_page_, &AccountGroup::healthBoardRequested, this, &MainWindow::show_health_board);
+    connect(account_page_, &widgets::AccountGroup::healthBoardRequested, this,
+            &MainWindow::show_health_board);
     // Only now is the publish page there to ask about runs missed while the program was closed.
     services_.schedule.begin();
 }
@@ -88,7 +90,7 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::show_history() {
     build_remaining_pages();
-    run_handler(this, QStringLiteral("刷新发布记录"), [this] { history_page_->onShow(); });
+    widgets::run_handler(this, QStringLiteral("刷新发布记录"), [this] { history_page_->onShow(); });
     ui_->stackedWidget->setCurrentWidget(history_page_);
 }
 
@@ -102,7 +104,7 @@ void MainWindow::connect_navigation() {
     connect(ui_->button_video_publish, &QPushButton::clicked, this, [this, pages] {
         build_remaining_pages();
         // A page that cannot be read is told in a box and shown as it was.
-        run_handler(this, QStringLiteral("刷新发布页"), [this] { publish_page_->onShow(); });
+        widgets::run_handler(this, QStringLiteral("刷新发布页"), [this] { publish_page_->onShow(); });
         pages->setCurrentIndex(2);
     });
     connect(ui_->button_setting_account, &QPushButton::clicked, this, [this, pages] {
@@ -119,7 +121,7 @@ void MainWindow::connect_navigation() {
         } catch (const std::exception&) {
             return;  // no help page configured: the button does nothing
         }
-        open_with_default_app(address);
+        widgets::open_with_default_app(address);
     });
 }
 
@@ -162,7 +164,7 @@ void MainWindow::show_login_reminder(const QString& message) {
                        QSystemTrayIcon::Warning);
 }
 
-AccountHealthBoard* MainWindow::health_board() {
+widgets::AccountHealthBoard* MainWindow::health_board() {
     build_remaining_pages();
     return health_page_;
 }

@@ -3,19 +3,22 @@
 #include <QMainWindow>
 #include <memory>
 
-class AccountGroup;
-class AccountHealthBoard;
 class ConsolePane;
 class ConsoleRedirect;
-class DownLoad;
 class EmittingStream;
-class PublishHistory;
 class QAction;
 class QSystemTrayIcon;
 class Services;
 class Ui_MainWindow;
+
+namespace widgets {
+class AccountGroup;
+class AccountHealthBoard;
+class DownLoad;
+class PublishHistory;
 class VideoHandleDialog;
 class VideoPublishWidget;
+}  // namespace widgets
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -29,7 +32,7 @@ class MainWindow : public QMainWindow {
     // The first page is built with the window; the others once it has been painted, or at the first use
     // of the navigation, whichever comes first.
     void build_remaining_pages();
-    AccountHealthBoard* health_board();
+    widgets::AccountHealthBoard* health_board();
     // The last login reminder the tray icon showed; empty while none.
     QString last_tray_message() const { return last_tray_message_; }
     // Opens the history page "发布记录" on its newest records.
@@ -62,14 +65,14 @@ class MainWindow : public QMainWindow {
     Services& services_;
     std::unique_ptr<Ui_MainWindow> ui_;
     std::unique_ptr<ConsolePane> console_;
-    DownLoad* download_page_ = nullptr;
-    VideoHandleDialog* video_handle_page_ = nullptr;
-    VideoPublishWidget* publish_page_ = nullptr;
-    AccountGroup* account_page_ = nullptr;
+    widgets::DownLoad* download_page_ = nullptr;
+    widgets::VideoHandleDialog* video_handle_page_ = nullptr;
+    widgets::VideoPublishWidget* publish_page_ = nullptr;
+    widgets::AccountGroup* account_page_ = nullptr;
     bool remaining_pages_due_ = false;
-    AccountHealthBoard* health_page_ = nullptr;
+    widgets::AccountHealthBoard* health_page_ = nullptr;
     QString last_tray_message_;
-    PublishHistory* history_page_ = nullptr;
+    widgets::PublishHistory* history_page_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     EmittingStream* stream_ = nullptr;
     std::unique_ptr<ConsoleRedirect> redirect_;

@@ -36,8 +36,8 @@ int report_startup_failure(const std::exception& failure, bool log_ready, int ar
         std::fprintf(stderr, "start-up failed\n%s\n", text.toLocal8Bit().constData());
     std::unique_ptr<QApplication> own_app;
     if (!QApplication::instance()) own_app = std::make_unique<QApplication>(argc, argv);
-    msg_warning(nullptr, QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what()),
-                config::WINDOW_TITLE);
+    widgets::msg_warning(nullptr, QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what()),
+                         config::WINDOW_TITLE);
     return 1;
 }
 
@@ -49,7 +49,7 @@ int hand_over_to_running_copy(int argc, char** argv) {
     if (InstanceHandover::ask_running_copy_to_show(locations::home_path())) return 0;
     const QString text = QStringLiteral("程序已经在运行，请勿重复打开。");
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    msg_warning(nullptr, text, config::WINDOW_TITLE);
+    widgets::msg_warning(nullptr, text, config::WINDOW_TITLE);
     return 1;
 }
 
@@ -75,7 +75,7 @@ void tell_lost_secrets(const std::vector<core::LostSecret>& lost) {
         QStringLiteral("数据保护密钥已更换，以下账号保存的密码或登录无法再读取，请重新输入密码或重新授权：")};
     for (const core::LostSecret& secret : lost) lines << lost_secret_line(secret);
     logger::warning(lines.join(QLatin1Char('\n')));
-    msg_warning(nullptr, lines.join(QLatin1Char('\n')), config::WINDOW_TITLE);
+    widgets::msg_warning(nullptr, lines.join(QLatin1Char('\n')), config::WINDOW_TITLE);
 }
 
 // What the last run left when the program ended in its middle, once, with the way to the history page.
@@ -90,8 +90,8 @@ void tell_interrupted_run(const LedgerRecovery& found, MainWindow& window) {
     logger::warning(QStringLiteral("interrupted publish run: %1 unconfirmed, %2 failed")
                         .arg(found.unconfirmed)
                         .arg(found.failed));
-    if (msg_with_action(&window, lines.join(QLatin1Char('\n')), QStringLiteral("查看发布记录"),
-                        config::WINDOW_TITLE))
+    if (widgets::msg_with_action(&window, lines.join(QLatin1Char('\n')), QStringLiteral("查看发布记录"),
+                                 config::WINDOW_TITLE))
         window.show_history();
 }
 

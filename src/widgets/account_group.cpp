@@ -13,6 +13,8 @@
 #include "widgets/guarded_handler.h"
 #include "widgets/read_qss.h"
 
+namespace widgets {
+
 namespace {
 
 // Plain text: a group or user name that looks like markup is shown as typed.
@@ -126,3 +128,5 @@ void AccountGroup::account_manage(qint64 id) {
 void AccountGroup::open_page(const QString& tag, const AccountRecord& account) {
     accounts_.open_platform(tag, account);
 }
+
+}  // namespace widgets

@@ -13,6 +13,8 @@ class AccountService;
 
 class Ui_AccountGroup;
 
+namespace widgets {
+
 // The account groups page: create and delete groups, open a group's account settings, list its switched-on
 // accounts and open an account's platform in a visible browser.
 class AccountGroup : public QWidget {
@@ -46,3 +48,5 @@ class AccountGroup : public QWidget {
     std::unique_ptr<Ui_AccountGroup> ui_;
     std::vector<GroupRecord> groups;
 };
+
+}  // namespace widgets

@@ -13,6 +13,8 @@
 #include "read_qss.h"
 #include "ui_AccountHealthBoard.h"
 
+namespace widgets {
+
 namespace {
 
 using platforms::HealthRow;
@@ -221,3 +223,5 @@ void AccountHealthBoard::apply_daily_time() {
     service_.set_daily_time(
         ui_->checkBox_daily->isChecked() ? std::optional<QTime>(ui_->timeEdit_daily->time()) : std::nullopt);
 }
+
+}  // namespace widgets

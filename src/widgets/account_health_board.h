@@ -8,6 +8,8 @@
 
 class Ui_AccountHealthBoard;
 
+namespace widgets {
+
 // The health board "账号状态": every switched-on account's saved login, its last check and its last
 // publish; checks of all or one account, a new login from a row, and the daily check's time. Sorted by a
 // click on a column's header, filtered by state and group.
@@ -46,3 +48,5 @@ class AccountHealthBoard : public QWidget {
     int sort_column_ = Group;
     Qt::SortOrder order_ = Qt::AscendingOrder;
 };
+
+}  // namespace widgets

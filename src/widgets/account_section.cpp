@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QStyle>
 
+namespace widgets {
+
 namespace {
 
 QString trimmed_text(const QComboBox* box) {
@@ -66,3 +68,5 @@ AccountItem AccountSection::item(qint64 gid) const {
     item.is_set_keywords = topic ? (topic->isChecked() ? 1 : 0) : 1;
     return item;
 }
+
+}  // namespace widgets

@@ -9,6 +9,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
+namespace widgets {
+
 // One platform's section of the account settings form: its widgets and what the platform's record takes from
 // them. Widgets a platform does not have stay null.
 struct AccountSection {
@@ -33,3 +35,5 @@ struct AccountSection {
     // The record this section writes for the group, texts trimmed at both ends.
     AccountItem item(qint64 gid) const;
 };
+
+}  // namespace widgets

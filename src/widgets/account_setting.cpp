@@ -17,6 +17,8 @@
 #include "widgets/factories.h"
 #include "widgets/guarded_handler.h"
 
+namespace widgets {
+
 namespace {
 
 // Builds one platform's section of the form, named as the form names it: by the platform's word and its
@@ -220,3 +222,5 @@ const AccountSection* AccountSetting::section_of_catalogue(const QString& catalo
         if (section.catalogue == catalogue) return &section;
     return nullptr;
 }
+
+}  // namespace widgets

@@ -15,6 +15,8 @@ class AccountService;
 
 class Ui_Setting_Account;
 
+namespace widgets {
+
 // The account settings of one group: one section per platform; a save writes the group's twelve records.
 class AccountSetting : public QDialog {
     Q_OBJECT
@@ -44,3 +46,5 @@ class AccountSetting : public QDialog {
     AccountMap data_;
     std::vector<AccountSection> sections_;  // in save order
 };
+
+}  // namespace widgets

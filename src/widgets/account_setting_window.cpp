@@ -5,6 +5,8 @@
 
 #include "widgets/account_setting.h"
 
+namespace widgets {
+
 AccountSettingWindow::AccountSettingWindow(AccountSetting* dialog, QWidget* parent)
     : QScrollArea(parent), dialog_(dialog) {
     setWindowFlag(Qt::Window);
@@ -27,3 +29,5 @@ void AccountSettingWindow::closeEvent(QCloseEvent* event) {
     if (dialog_->isVisible()) dialog_->reject();
     QScrollArea::closeEvent(event);
 }
+
+}  // namespace widgets

@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+namespace widgets {
+
 class AccountSetting;
 
 // The fixed 520 x 600 scrolling window the tall settings dialog is shown in. Closing the window ends the
@@ -22,3 +24,5 @@ class AccountSettingWindow : public QScrollArea {
   private:
     AccountSetting* dialog_;
 };
+
+}  // namespace widgets

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "core/paths.h"
 
+namespace widgets {
+
 namespace {
 
 // Null or an array of texts; anything else makes the whole file unusable.
@@ -58,3 +60,5 @@ CategoryCatalogue read_category_catalogue(const QString& name) {
         return {};
     }
 }
+
+}  // namespace widgets

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+namespace widgets {
+
 namespace {
 
 // Qt's own default, meaning "no limit".
@@ -54,3 +56,5 @@ void CharacterLimit::apply_to(QWidget* form) {
         edit->setMaxLength(kUnlimited);
     }
 }
+
+}  // namespace widgets

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace widgets {
+
 // A line edit's length limit counted in characters (code points) instead of UTF-16 units, so that no limit
 // ever keeps half of an emoji. Text typed or pasted past the limit loses its inserted tail, whole characters
 // at a time, as Qt's own limit does with units.
@@ -21,3 +23,5 @@ class CharacterLimit : public QValidator {
   private:
     int limit_;
 };
+
+}  // namespace widgets

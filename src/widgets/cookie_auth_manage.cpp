@@ -10,6 +10,8 @@
 #include "ui_CookieAuthManage.h"
 #include "widgets/guarded_handler.h"
 
+namespace widgets {
+
 CookieAuthManage::CookieAuthManage(platforms::AccountService& service, const AccountMap& accounts,
                                    QWidget* parent)
     : QDialog(parent), service_(service), ui_(std::make_unique<Ui_CookieAuthManage>()), accounts_(accounts) {
@@ -80,3 +82,5 @@ void CookieAuthManage::reauthorise(const Row& row) {
         print_console(QStringLiteral("暂不支持%1重新授权").arg(row.name));
     close();
 }
+
+}  // namespace widgets

@@ -17,6 +17,8 @@ class AccountService;
 struct PlatformInfo;
 }  // namespace platforms
 
+namespace widgets {
+
 // Shows which switched-on accounts of a group have lost their saved login and re-captures one by hand.
 class CookieAuthManage : public QDialog {
     Q_OBJECT
@@ -51,3 +53,5 @@ class CookieAuthManage : public QDialog {
     std::map<QString, bool> expired_;
     std::vector<Row> rows_;
 };
+
+}  // namespace widgets

@@ -12,6 +12,8 @@
 #include "guarded_handler.h"
 #include "ui_DownLoad.h"
 
+namespace widgets {
+
 namespace {
 
 const QString kLinkRequired = QStringLiteral("视频链接必填，且必须是http://或https://开头");
@@ -188,3 +190,5 @@ void DownLoad::show_task(int task, gather::TaskState state, int percent) {
     const TaskRow& place = found->second;
     set_state_cell(place.table, place.row, place.state_column, state, percent);
 }
+
+}  // namespace widgets

@@ -15,6 +15,8 @@ namespace gather {
 class DownloadService;
 }
 
+namespace widgets {
+
 // Page 0: videos fetched by pasted links or from an author search into the download folder of the day. The
 // page reads the forms and shows results and task states; the download service does the work.
 class DownLoad : public QWidget {
@@ -46,3 +48,5 @@ class DownLoad : public QWidget {
     bool has_result_ = false;
     std::map<int, TaskRow> task_rows_;
 };
+
+}  // namespace widgets

@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+namespace widgets {
+
 namespace {
 
 // QLineEdit keeps this margin on each side of its text inside the contents rectangle.
@@ -43,3 +45,5 @@ void ElidedPath::elide() {
     field_->setText(field_->fontMetrics().elidedText(path_, Qt::ElideLeft, std::max(0, width)));
     field_->setCursorPosition(0);
 }
+
+}  // namespace widgets

@@ -5,6 +5,8 @@
 
 class QLineEdit;
 
+namespace widgets {
+
 // A read-only field that shows a folder path: the end of the path, cut on the left to the field's width
 // (the folder's own name matters most), and the whole path as its tooltip. Follows the field's size.
 class ElidedPath : public QObject {
@@ -22,3 +24,5 @@ class ElidedPath : public QObject {
     QLineEdit* field_;
     QString path_;
 };
+
+}  // namespace widgets

@@ -6,6 +6,8 @@
 
 #include "guarded_handler.h"
 
+namespace widgets {
+
 namespace {
 
 std::mutex hook_lock;
@@ -83,3 +85,5 @@ QWidget* link_button_cell(QWidget* owner, const QString& text, const QString& wh
     QObject::connect(button, &QPushButton::clicked, owner, guarded(owner, what, std::move(work)));
     return cell;
 }
+
+}  // namespace widgets

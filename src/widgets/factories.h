@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+namespace widgets {
+
 // Buttons and message boxes shared by every page and dialog.
 QPushButton* push_button(const QString& text, int width = 0, int height = 0, const QString& class_name = {});
 // A table cell holding one link-style button whose click runs `work` guarded as `what` over `owner`.
@@ -38,3 +40,5 @@ struct MessageBoxRequest {
 };
 using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
 void set_message_box_hook(MessageBoxHook hook);
+
+}  // namespace widgets

@@ -4,6 +4,8 @@
 #include "core/log.h"
 #include "factories.h"
 
+namespace widgets {
+
 bool run_handler(QWidget* parent, const QString& what, const std::function<void()>& work) {
     QString reason;
     try {
@@ -24,3 +26,5 @@ bool run_handler(QWidget* parent, const QString& what, const std::function<void(
 std::function<void()> guarded(QWidget* parent, const QString& what, std::function<void()> work) {
     return [parent, what, work = std::move(work)] { run_handler(parent, what, work); };
 }
+
+}  // namespace widgets

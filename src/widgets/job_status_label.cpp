@@ -5,6 +5,8 @@
 
 #include "core/running_job.h"
 
+namespace widgets {
+
 namespace {
 
 QString publish_step(const core::JobView& job) {
@@ -41,3 +43,5 @@ void JobStatusLabel::refresh() {
     setText(parts.join(QStringLiteral("　　")));
     setToolTip(parts.join(QLatin1Char('\n')));
 }
+
+}  // namespace widgets

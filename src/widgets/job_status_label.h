@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace widgets {
+
 // The line beside the console that shows the work under way: how many publish, download and processing jobs
 // run, and each publish job's platform and step. Reads them anew once a second.
 class JobStatusLabel : public QLabel {
@@ -15,3 +17,5 @@ class JobStatusLabel : public QLabel {
 
     QTimer ticker_;
 };
+
+}  // namespace widgets

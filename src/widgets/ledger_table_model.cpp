@@ -5,6 +5,8 @@
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
 
+namespace widgets {
+
 namespace {
 
 enum Column { kTime, kGroup, kPlatform, kAccount, kTitle, kState, kReason, kColumns };
@@ -92,3 +94,5 @@ std::vector<QStringList> LedgerTableModel::shown_rows() const {
     for (const LedgerRow& record : service_.records(ids_)) rows.push_back(cells(record));
     return rows;
 }
+
+}  // namespace widgets

@@ -10,6 +10,8 @@ namespace platforms {
 class PublishingService;
 }
 
+namespace widgets {
+
 // The publish ledger as the history page shows it: the ids of the filtered records are read at once, the
 // records themselves in blocks as the view asks for rows, so a hundred thousand records cost one list of
 // numbers and a screenful of rows.
@@ -42,3 +44,5 @@ class LedgerTableModel : public QAbstractTableModel {
     std::vector<qint64> ids_;
     mutable std::map<int, std::vector<LedgerRow>> blocks_;
 };
+
+}  // namespace widgets

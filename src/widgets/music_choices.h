@@ -7,5 +7,9 @@
 
 class QComboBox;
 
+namespace widgets {
+
 // "-" with the given item data, then "name（N秒）" with its music id for each catalogue entry.
 void fill_music_choices(QComboBox* box, const std::vector<MusicRecord>& music, const QVariant& none_data);
+
+}  // namespace widgets

@@ -5,6 +5,8 @@
 
 #include "video/option_checks.h"
 
+namespace widgets {
+
 // Gives a processing form's spin boxes the ranges the chain accepts, so both are spelled once.
 template <typename Form>
 void apply_option_ranges(Form& ui) {
@@ -13,3 +15,5 @@ void apply_option_ranges(Form& ui) {
     ui.colorx_editor->setRange(video::kLightRange.lowest, video::kLightRange.highest);
     ui.speedx_editor->setRange(video::kSpeedRange.lowest, video::kSpeedRange.highest);
 }
+
+}  // namespace widgets

@@ -7,6 +7,8 @@
 #include "platforms/publishing_service.h"
 #include "ui_Publish.h"
 
+namespace widgets {
+
 PublishDialog::PublishDialog(platforms::PublishingService& service, qint64 gid, AccountMap accounts,
                              std::vector<VideoItem> tasklist, QWidget* parent)
     : QDialog(parent),
@@ -85,3 +87,5 @@ void PublishDialog::publish_to_all() {
     confirm_(chosen);
     accept();
 }
+
+}  // namespace widgets

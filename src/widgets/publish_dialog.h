@@ -16,6 +16,8 @@ namespace platforms {
 class PublishingService;
 }
 
+namespace widgets {
+
 // The platform choice before publishing: one box per platform the group has a switched-on account for, and
 // "确认发布" queues one publish job per ticked platform.
 class PublishDialog : public QDialog {
@@ -47,3 +49,5 @@ class PublishDialog : public QDialog {
     std::map<QString, QCheckBox*> boxes_;
     std::function<void(const AccountMap&)> confirm_;
 };
+
+}  // namespace widgets

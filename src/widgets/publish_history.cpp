@@ -18,6 +18,8 @@
 #include "retry_failed_dialog.h"
 #include "ui_PublishHistory.h"
 
+namespace widgets {
+
 namespace {
 
 const QString kAll = QStringLiteral("全部");
@@ -162,3 +164,5 @@ void PublishHistory::retry_failed() {
     apply_style_sheet(&dialog);
     if (dialog.exec() == QDialog::Accepted) query();
 }
+
+}  // namespace widgets

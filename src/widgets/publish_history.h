@@ -5,12 +5,15 @@
 
 #include "core/ledger_record.h"
 
-class LedgerTableModel;
 class Ui_PublishHistory;
 
 namespace platforms {
 class PublishingService;
 }
+
+namespace widgets {
+
+class LedgerTableModel;
 
 // The history page "发布记录": every record of the publish ledger, newest first, filtered by date, group,
 // platform, state and title; a record's screenshot, the retry of a run's failed items and a CSV export.
@@ -43,3 +46,5 @@ class PublishHistory : public QWidget {
     platforms::PublishingService& service_;
     LedgerTableModel* model_;
 };
+
+}  // namespace widgets

@@ -7,6 +7,8 @@
 #include "core/error.h"
 #include "core/paths.h"
 
+namespace widgets {
+
 QString ReadQss::readQss(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw core::Error("cannot read style sheet " + path.toStdString());
@@ -18,3 +20,5 @@ void apply_style_sheet(QWidget* widget) {
     QDir::setSearchPaths(QStringLiteral("static"), {locations::static_path(QString())});
     widget->setStyleSheet(ReadQss::readQss(locations::static_path(QStringLiteral("style.qss"))));
 }
+
+}  // namespace widgets

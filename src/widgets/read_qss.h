@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace widgets {
+
 class ReadQss {
   public:
     // The whole file as text; throws core::Error when it cannot be read.
@@ -12,3 +14,5 @@ class ReadQss {
 
 // Reads static/style.qss anew and applies it to the widget.
 void apply_style_sheet(QWidget* widget);
+
+}  // namespace widgets

@@ -9,6 +9,8 @@
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
 
+namespace widgets {
+
 namespace {
 
 QString describe(const LedgerRow& record) {
@@ -88,3 +90,5 @@ void RetryFailedDialog::confirm() {
     }
     accept();
 }
+
+}  // namespace widgets

@@ -11,6 +11,8 @@ namespace platforms {
 class PublishingService;
 }
 
+namespace widgets {
+
 // "重发失败项" for one run: its failed records go out again on the same accounts; its unconfirmed ones are
 // listed apart and go only when ticked, since they may be out already. Published and draft records never.
 class RetryFailedDialog : public QDialog {
@@ -32,3 +34,5 @@ class RetryFailedDialog : public QDialog {
     std::vector<LedgerRow> unconfirmed_;
     QListWidget* unconfirmed_list_ = nullptr;
 };
+
+}  // namespace widgets

@@ -7,6 +7,8 @@
 
 #include "factories.h"
 
+namespace widgets {
+
 ScheduleTimeDialog::ScheduleTimeDialog(const QDateTime& initial, QDateTime now, QWidget* parent)
     : QDialog(parent), edit_(new QDateTimeEdit(initial, this)), now_(std::move(now)) {
     setWindowTitle(QStringLiteral("定时发布"));
@@ -52,3 +54,5 @@ void ScheduleTimeDialog::confirm() {
     }
     accept();
 }
+
+}  // namespace widgets

@@ -6,6 +6,8 @@
 
 class QDateTimeEdit;
 
+namespace widgets {
+
 // The local date and time a publish run is kept for; only a time still to come is taken.
 class ScheduleTimeDialog : public QDialog {
     Q_OBJECT
@@ -22,3 +24,5 @@ class ScheduleTimeDialog : public QDialog {
     QDateTimeEdit* edit_;
     QDateTime now_;
 };
+
+}  // namespace widgets

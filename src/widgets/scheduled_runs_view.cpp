@@ -12,6 +12,8 @@
 #include "platforms/schedule_service.h"
 #include "schedule_time_dialog.h"
 
+namespace widgets {
+
 namespace {
 
 constexpr int kCountdownColumn = 1;
@@ -121,3 +123,5 @@ void ScheduledRunsView::ask_about(const std::vector<ScheduledRun>& missed) {
         if (answer == QMessageBox::No) service_.cancel(run.id);
     }
 }
+
+}  // namespace widgets

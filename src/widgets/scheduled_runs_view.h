@@ -12,6 +12,8 @@ namespace platforms {
 class ScheduleService;
 }
 
+namespace widgets {
+
 // The waiting scheduled runs with their countdowns, each to be moved or cancelled; and the question about a
 // run whose time passed while the program was closed or the machine slept.
 class ScheduledRunsView : public QWidget {
@@ -38,3 +40,5 @@ class ScheduledRunsView : public QWidget {
     QTimer ticker_;
     std::vector<ScheduledRun> runs_;
 };
+
+}  // namespace widgets

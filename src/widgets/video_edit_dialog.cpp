@@ -15,6 +15,8 @@
 #include "ui_VideoEditDialog.h"
 #include "video/processing_service.h"
 
+namespace widgets {
+
 namespace {
 
 QString crop_text(const video::CropRect& rect) {
@@ -127,3 +129,5 @@ void VideoEditDialog::play_video() {
     }
     open_with_default_app(video_info_.filepath);
 }
+
+}  // namespace widgets

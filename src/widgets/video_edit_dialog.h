@@ -6,7 +6,6 @@
 
 #include "video/processing_record.h"
 
-class GraphicsView;
 class QLabel;
 class Ui_VideoEditDialog;
 
@@ -14,6 +13,10 @@ namespace video {
 class ProcessingService;
 struct StillFrame;
 }  // namespace video
+
+namespace widgets {
+
+class GraphicsView;
 
 // The options of one processing row, with the crop region drawn on a still frame of its video. Saving writes
 // straight into the row's record; closing any other way leaves the record as it was.
@@ -40,3 +43,5 @@ class VideoEditDialog : public QDialog {
     GraphicsView* view_ = nullptr;
     QSize video_size_;
 };
+
+}  // namespace widgets

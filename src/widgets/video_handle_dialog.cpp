@@ -19,6 +19,8 @@
 #include "video/processing_service.h"
 #include "video_edit_dialog.h"
 
+namespace widgets {
+
 namespace {
 
 constexpr int kTitleColumn = 1;
@@ -239,3 +241,5 @@ void VideoHandleDialog::refresh_progress() {
         if (auto* bar = qobject_cast<QProgressBar*>(table->cellWidget(row, kProgressColumn)))
             show_progress(bar, *records_[row].progress);
 }
+
+}  // namespace widgets

@@ -17,6 +17,8 @@ namespace video {
 class ProcessingService;
 }
 
+namespace widgets {
+
 // Page 1: local videos imported into a list, options set for all rows or for one row in the options
 // dialog, and ticked rows transformed as one batch whose per-row progress is polled once a second.
 class VideoHandleDialog : public QWidget {
@@ -51,3 +53,5 @@ class VideoHandleDialog : public QWidget {
     // Ticks once a second from the first batch on, for as long as the page lives.
     QTimer progress_ticker_;
 };
+
+}  // namespace widgets

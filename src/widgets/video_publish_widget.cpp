@@ -21,6 +21,8 @@
 #include "scheduled_runs_view.h"
 #include "ui_VideoPublishWidget.h"
 
+namespace widgets {
+
 namespace {
 
 constexpr int kStateRefreshMs = 2000;
@@ -299,3 +301,5 @@ void VideoPublishWidget::schedule_tasklist() {
         ui_->tabWidget_tasks->setCurrentWidget(ui_->tab_scheduled);
     });
 }
+
+}  // namespace widgets

@@ -17,6 +17,8 @@ class PublishingService;
 class ScheduleService;
 }  // namespace platforms
 
+namespace widgets {
+
 // Page 2: video items entered one at a time and stored at once, the task list
 // below them, and the start of a publish run for one account group.
 class VideoPublishWidget : public QWidget {
@@ -67,3 +69,5 @@ class VideoPublishWidget : public QWidget {
     QTimer state_refresh_;
     qint64 retry_run_ = 0;
 };
+
+}  // namespace widgets

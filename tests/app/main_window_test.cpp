@@ -102,7 +102,7 @@ TEST(MainWindow, TheOtherPagesAreBuiltOnceTheWindowIsPainted) {
     test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
-    apply_style_sheet(&window);
+    widgets::apply_style_sheet(&window);
     window.show();
     EXPECT_TRUE(test_support::wait_until([&] { return window.form()->stackedWidget->count() == 6; }));
     EXPECT_EQ(window.form()->stackedWidget->currentIndex(), 0);
@@ -112,7 +112,7 @@ TEST(MainWindow, TheShownPagesButtonLooksCurrent) {
     test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
-    apply_style_sheet(&window);
+    widgets::apply_style_sheet(&window);
     window.show();
     Ui_MainWindow* ui = window.form();
     QPushButton* buttons[] = {ui->button_download, ui->button_video_handle, ui->button_video_publish,

@@ -66,15 +66,15 @@ const test_support::ChildMode run_in_tray("run-in-tray", [](const QStringList& a
 TEST(Startup, MissingStyleSheetStopsBeforeTheWindowWithABoxAndALogRecord) {
     TestAppDir app(false);
     QFile::remove(app.file("static/style.qss"));
-    std::vector<MessageBoxRequest> boxes;
-    set_message_box_hook([&](const MessageBoxRequest& request) {
+    std::vector<widgets::MessageBoxRequest> boxes;
+    widgets::set_message_box_hook([&](const widgets::MessageBoxRequest& request) {
         boxes.push_back(request);
         return QMessageBox::Ok;
     });
     char name[] = "zadeviv";
     char* argv[] = {name, nullptr};
     EXPECT_EQ(run_program(1, argv), 1);
-    set_message_box_hook(nullptr);
+    widgets::set_message_box_hook(nullptr);
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("程序启动失败")));
@@ -168,7 +168,7 @@ TEST(Startup, ASecondStartShowsTheRunningCopysWindowAndExitsWithoutOpeningTheSto
     for (const QString& name : store_files) before[name] = test_support::read_bytes(app.file(name));
 
     QStringList boxes;
-    set_message_box_hook([&](const MessageBoxRequest& request) {
+    widgets::set_message_box_hook([&](const widgets::MessageBoxRequest& request) {
         boxes << request.text;
         return QMessageBox::Ok;
     });
@@ -187,7 +187,7 @@ TEST(Startup, ASecondStartShowsTheRunningCopysWindowAndExitsWithoutOpeningTheSto
     ::kill(static_cast<pid_t>(first->processId()), SIGSTOP);
     EXPECT_EQ(run_program(1, argv), 1);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("程序已经在运行，请勿重复打开。")});
-    set_message_box_hook(nullptr);
+    widgets::set_message_box_hook(nullptr);
     EXPECT_FALSE(holds_open(app.file("db.db")));
     first->kill();
     first->waitForFinished();

@@ -81,7 +81,7 @@ class DownloadPageE2E : public ::testing::Test {
     void make_page(gather::ExtractorOptions extractor = {}) {
         service = std::make_unique<gather::DownloadService>(pool, gather::DownloadService::todays_folder(),
                                                             extractor);
-        page = std::make_unique<DownLoad>(*service);
+        page = std::make_unique<widgets::DownLoad>(*service);
         folder = test_support::widget<QLineEdit>(*page, QStringLiteral("lineedit_video_filepath"))->toolTip();
     }
     void TearDown() override {
@@ -136,7 +136,7 @@ class DownloadPageE2E : public ::testing::Test {
     test_support::LoopbackServer stall;
     core::WorkerPool pool;
     std::unique_ptr<gather::DownloadService> service;
-    std::unique_ptr<DownLoad> page;
+    std::unique_ptr<widgets::DownLoad> page;
     QString folder;
     // Every state text each row showed, in order.
     std::map<int, QStringList> shown;

@@ -53,7 +53,7 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
     platforms::PublishingService publishing(pool);
     platforms::AccountService accounts(pool);
     platforms::ScheduleService schedule(publishing);
-    VideoPublishWidget page(publishing, accounts, schedule);
+    widgets::VideoPublishWidget page(publishing, accounts, schedule);
     page.onShow();
     test_support::add_publish_item(page, app_.path(), QStringLiteral("first"), QStringLiteral("第一条视频"),
                                    true);
@@ -67,7 +67,7 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!modal || !modal->isVisible()) return;
         dialogs << QString::fromLatin1(modal->metaObject()->className());
-        if (auto* choice = qobject_cast<PublishDialog*>(modal))
+        if (auto* choice = qobject_cast<widgets::PublishDialog*>(modal))
             choice->findChild<QPushButton*>("action_button")->click();
         else
             modal->reject();
@@ -75,7 +75,7 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
     confirm.start(10);
     page.findChild<QPushButton*>("pushButton_publish_task")->click();
     confirm.stop();
-    ASSERT_EQ(dialogs, QStringList{QStringLiteral("PublishDialog")});
+    ASSERT_EQ(dialogs, QStringList{QStringLiteral("widgets::PublishDialog")});
 
     const QString done = QStringLiteral("今日头条发布视频成功：第一条视频");
     ASSERT_TRUE(wait_until([&] { return output.messages().contains(done); }, 120000))

@@ -38,24 +38,24 @@ class ScheduledPublishE2E : public ::testing::Test {
         locations::work_ready();
         site_.start();
         app_.write_hosts(site_.base());
-        set_message_box_hook([](const MessageBoxRequest& request) {
+        widgets::set_message_box_hook([](const widgets::MessageBoxRequest& request) {
             return request.icon == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok;
         });
     }
     void TearDown() override {
-        set_message_box_hook(nullptr);
+        widgets::set_message_box_hook(nullptr);
         core::set_pause_scale_for_tests(1);
     }
 
     // Presses "定时发布", picks the time and confirms the group's platforms, as the operator would.
-    QStringList schedule_at(VideoPublishWidget& page, const QDateTime& due) {
+    QStringList schedule_at(widgets::VideoPublishWidget& page, const QDateTime& due) {
         QStringList dialogs;
         const auto answer = test_support::answer_modals([&](QWidget* modal) {
             dialogs << QString::fromLatin1(modal->metaObject()->className());
-            if (auto* time = qobject_cast<ScheduleTimeDialog*>(modal)) {
+            if (auto* time = qobject_cast<widgets::ScheduleTimeDialog*>(modal)) {
                 time->findChild<QDateTimeEdit*>("dateTimeEdit_due")->setDateTime(due);
                 time->findChild<QPushButton*>("button_ok")->click();
-            } else if (auto* choice = qobject_cast<PublishDialog*>(modal)) {
+            } else if (auto* choice = qobject_cast<widgets::PublishDialog*>(modal)) {
                 choice->findChild<QPushButton*>("action_button")->click();
             } else {
                 static_cast<QDialog*>(modal)->reject();
@@ -81,13 +81,14 @@ TEST_F(ScheduledPublishE2E, ARunDueInTwoSecondsPublishesToTheSiteAndACancelledOn
     platforms::AccountService accounts(pool);
     platforms::ScheduleService schedule(
         publishing, [this] { return clock_; }, 20ms);
-    VideoPublishWidget page(publishing, accounts, schedule);
+    widgets::VideoPublishWidget page(publishing, accounts, schedule);
     page.onShow();
     test_support::add_publish_item(page, app_.path(), QStringLiteral("first"), QStringLiteral("第一条视频"));
     schedule.begin();
 
     const QDateTime due(QDate(2026, 3, 1), QTime(9, 0));
-    const QStringList expected{QStringLiteral("ScheduleTimeDialog"), QStringLiteral("PublishDialog")};
+    const QStringList expected{QStringLiteral("widgets::ScheduleTimeDialog"),
+                               QStringLiteral("widgets::PublishDialog")};
     ASSERT_EQ(schedule_at(page, due), expected);
     ASSERT_EQ(schedule_at(page, due), expected);
     auto* table = page.findChild<QTableWidget*>("tableWidget_scheduled");

@@ -19,7 +19,7 @@ struct ProgramRun {
 // exit status and the texts of the boxes it showed.
 inline ProgramRun run_program_once() {
     ProgramRun run;
-    set_message_box_hook([&](const MessageBoxRequest& request) {
+    widgets::set_message_box_hook([&](const widgets::MessageBoxRequest& request) {
         run.boxes << request.text;
         return QMessageBox::Ok;
     });
@@ -30,7 +30,7 @@ inline ProgramRun run_program_once() {
     char name[] = "zadeviv";
     char* argv[] = {name, nullptr};
     run.status = run_program(1, argv);
-    set_message_box_hook(nullptr);
+    widgets::set_message_box_hook(nullptr);
     db::DB::close();
     return run;
 }

@@ -31,6 +31,8 @@
 #include "widgets/account_setting_window.h"
 #include "widgets/factories.h"
 
+namespace widgets {
+
 namespace {
 
 using test_support::widget;
@@ -364,3 +366,5 @@ TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyIsKeptUntilTypedAgain) {
 }
 
 }  // namespace
+
+}  // namespace widgets

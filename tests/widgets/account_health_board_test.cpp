@@ -24,6 +24,8 @@
 #include "support/qt_helpers.h"
 #include "support/virtual_display.h"
 
+namespace widgets {
+
 namespace {
 
 class AccountHealthBoardTest : public ::testing::Test {
@@ -123,3 +125,5 @@ TEST_F(AccountHealthBoardTest, RowsReloginSavesANewLoginAndTheRowFollows) {
 }
 
 }  // namespace
+
+}  // namespace widgets

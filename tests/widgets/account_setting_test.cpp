@@ -18,6 +18,8 @@
 #include "widgets/category_catalogue.h"
 #include "widgets/factories.h"
 
+namespace widgets {
+
 namespace {
 
 using test_support::widget;
@@ -404,3 +406,5 @@ TEST(DeliveredCatalogues, EveryCatalogueReadsAsUniqueNamedCategories) {
 }
 
 }  // namespace
+
+}  // namespace widgets

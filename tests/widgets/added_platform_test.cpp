@@ -23,6 +23,8 @@
 #include "widgets/factories.h"
 #include "widgets/publish_dialog.h"
 
+namespace widgets {
+
 namespace {
 
 using test_support::widget;
@@ -127,3 +129,5 @@ TEST_F(AddedPlatformTest, TheChoiceTheAuthorisationAndTheGroupsPageOfferIt) {
 }
 
 }  // namespace
+
+}  // namespace widgets

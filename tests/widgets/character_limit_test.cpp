@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+namespace widgets {
+
 namespace {
 
 const QString kEmoji = QStringLiteral("😀");
@@ -67,3 +69,5 @@ TEST(CharacterLimit, SetTextKeepsTheFirstCharacters) {
 }
 
 }  // namespace
+
+}  // namespace widgets

@@ -19,6 +19,8 @@
 #include "support/qt_helpers.h"
 #include "support/replaced_jobs.h"
 
+namespace widgets {
+
 namespace {
 
 using test_support::widget;
@@ -161,3 +163,5 @@ TEST_F(CookieAuthManageTest, RowWithoutALoginJobSaysSoAndCloses) {
 }
 
 }  // namespace
+
+}  // namespace widgets

@@ -30,6 +30,8 @@
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
+namespace widgets {
+
 namespace {
 
 using nlohmann::json;
@@ -305,3 +307,5 @@ TEST_F(DownloadPageSearchTest, ResultRowsCarryTheirMarksAndOnlyTickedRowsAreDown
 }
 
 }  // namespace
+
+}  // namespace widgets

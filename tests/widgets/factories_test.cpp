@@ -17,6 +17,8 @@
 #include "support/qt_helpers.h"
 #include "widgets/read_qss.h"
 
+namespace widgets {
+
 TEST(PushButton, SizeCursorAndClass) {
     std::unique_ptr<QPushButton> plain(push_button(QStringLiteral("查看")));
     EXPECT_EQ(plain->text(), QStringLiteral("查看"));
@@ -152,3 +154,5 @@ TEST(MessageBoxes, AChoiceNamesItsAnswersAndAStrayKeyDecidesNothing) {
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(preselected, QStringLiteral("以后再说"));
 }
+
+}  // namespace widgets

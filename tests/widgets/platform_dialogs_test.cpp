@@ -23,6 +23,8 @@
 #include "widgets/factories.h"
 #include "widgets/publish_dialog.h"
 
+namespace widgets {
+
 namespace {
 
 using platforms::PlatformInfo;
@@ -130,3 +132,5 @@ TEST_F(PlatformDialogsTest, GroupsPageListsEveryCatalogueTagByItsDisplayName) {
 }
 
 }  // namespace
+
+}  // namespace widgets

@@ -23,6 +23,8 @@
 #include "support/qt_helpers.h"
 #include "support/replaced_jobs.h"
 
+namespace widgets {
+
 namespace {
 
 using test_support::wait_until;
@@ -282,3 +284,5 @@ TEST_F(PublishDialogTest, FivePlatformsRunAsManyAtATimeAsSetAndOutliveTheDialog)
 }
 
 }  // namespace
+
+}  // namespace widgets

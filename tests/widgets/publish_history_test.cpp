@@ -18,6 +18,8 @@
 #include "widgets/ledger_table_model.h"
 #include "widgets/retry_failed_dialog.h"
 
+namespace widgets {
+
 namespace {
 
 VideoItem titled(const QString& title) {
@@ -136,3 +138,5 @@ TEST_F(PublishHistoryTest, RetrySendsTheFailedAndOnlyTheTickedUnconfirmedOnTheSa
 }
 
 }  // namespace
+
+}  // namespace widgets

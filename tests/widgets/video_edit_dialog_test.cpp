@@ -28,6 +28,8 @@
 #include "widgets/components/graphics_view.h"
 #include "widgets/factories.h"
 
+namespace widgets {
+
 namespace {
 
 using test_support::wait_until;
@@ -291,3 +293,5 @@ TEST_F(VideoEditDialogTest, ASourceThatCannotBeOpenedIsToldInsteadOfAnEmptyFrame
 }
 
 }  // namespace
+
+}  // namespace widgets

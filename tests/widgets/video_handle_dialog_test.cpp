@@ -39,6 +39,8 @@
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
+namespace widgets {
+
 namespace {
 
 using test_support::answer_modals;
@@ -411,3 +413,5 @@ TEST_F(VideoHandlePageTest, ChooseButtonsFillTheirPathsAndImportTakesTheChosenFi
 }
 
 }  // namespace
+
+}  // namespace widgets

@@ -45,6 +45,8 @@
 #include "widgets/read_qss.h"
 #include "widgets/schedule_time_dialog.h"
 
+namespace widgets {
+
 namespace {
 
 using test_support::answer_modals;
@@ -520,7 +522,7 @@ TEST_F(PublishPageTest, ExpiredToutiaoOpensTheAuthorisationDialogInstead) {
     add_account(gid, QStringLiteral("weibo"), 0);
     page_->onShow();
 
-    EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("CookieAuthManage")});
+    EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("widgets::CookieAuthManage")});
     EXPECT_EQ(modal_style_, ReadQss::readQss(locations::static_path("style.qss")));
     EXPECT_TRUE(boxes_.empty());
 }
@@ -552,7 +554,7 @@ TEST_F(PublishPageTest, SchedulingChecksLoginsFirstAndKeepsTheRunWithItsPlatform
     };
     const QDateTime due = QDateTime::currentDateTime().addDays(1);
     press_schedule(due);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("CookieAuthManage")});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("widgets::CookieAuthManage")});
     EXPECT_TRUE(schedule_.runs().empty());
 
     db::setting_account_update_cookie_expired_time(db::setting_account_select(gid).at("toutiao").id, 30);
@@ -562,7 +564,8 @@ TEST_F(PublishPageTest, SchedulingChecksLoginsFirstAndKeepsTheRunWithItsPlatform
     EXPECT_EQ(warnings(), QStringList{QStringLiteral("请选择一个将来的时间")});
     EXPECT_TRUE(schedule_.runs().empty());
     press_schedule(due);
-    EXPECT_EQ(opened, QStringList({QStringLiteral("ScheduleTimeDialog"), QStringLiteral("PublishDialog")}));
+    EXPECT_EQ(opened, QStringList({QStringLiteral("widgets::ScheduleTimeDialog"),
+                                   QStringLiteral("widgets::PublishDialog")}));
     const std::vector<ScheduledRun> runs = schedule_.runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].gid, gid);
@@ -614,7 +617,7 @@ TEST_F(PublishPageTest, PasswordPlatformsGoStraightToTheChoiceDialog) {
     add_account(gid, QStringLiteral("toutiao"), 0, 0);  // expired but switched off
     page_->onShow();
 
-    EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("PublishDialog")});
+    EXPECT_EQ(start_publishing(), QStringList{QStringLiteral("widgets::PublishDialog")});
     EXPECT_EQ(modal_style_, ReadQss::readQss(locations::static_path("style.qss")));
     EXPECT_TRUE(boxes_.empty());
 }
@@ -637,3 +640,5 @@ TEST_F(PublishPageTest, WarnsForAnEmptyTaskListAndForAGroupWithoutAccounts) {
 }
 
 }  // namespace
+
+}  // namespace widgets

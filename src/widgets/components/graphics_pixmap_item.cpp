@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace widgets {
+
 GraphicsPixmapItem::GraphicsPixmapItem(const QPixmap& pixmap, QGraphicsItem* parent)
     : QGraphicsPixmapItem(pixmap, parent) {}
 
@@ -60,3 +62,5 @@ void GraphicsPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->setBrush(QColor(0, 0, 255, 70));
     painter->drawRect(QRectF(start_point, *current_point));
 }
+
+}  // namespace widgets

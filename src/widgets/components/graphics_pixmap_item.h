@@ -5,6 +5,8 @@
 #include <QRect>
 #include <optional>
 
+namespace widgets {
+
 // The still frame of the region picker. Item coordinates are the frame's own pixels, so a region read here
 // is in video pixels whatever the view's zoom and pan. A drag pans the picture; in cut mode a drag with any
 // button but the middle one draws the region instead.
@@ -29,3 +31,5 @@ class GraphicsPixmapItem : public QGraphicsPixmapItem {
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
 };
+
+}  // namespace widgets

@@ -6,6 +6,8 @@
 
 #include "graphics_pixmap_item.h"
 
+namespace widgets {
+
 namespace {
 constexpr double kZoomStep = 1.25;
 }  // namespace
@@ -31,3 +33,5 @@ void GraphicsView::mouseReleaseEvent(QMouseEvent* event) {
     QGraphicsView::mouseReleaseEvent(event);
     emit save_signal(item_->is_finish_cut);
 }
+
+}  // namespace widgets

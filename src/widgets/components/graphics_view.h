@@ -3,6 +3,8 @@
 #include <QGraphicsView>
 #include <QString>
 
+namespace widgets {
+
 class GraphicsPixmapItem;
 
 // Zoomable, pannable view of one still frame, centred on the scene origin and shown at half size at first.
@@ -24,3 +26,5 @@ class GraphicsView : public QGraphicsView {
   private:
     GraphicsPixmapItem* item_;
 };
+
+}  // namespace widgets
