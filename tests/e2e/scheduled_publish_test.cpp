@@ -19,6 +19,7 @@
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
 #include "support/captured_output.h"
+#include "support/logged_in_account.h"
 #include "support/publish_form.h"
 #include "support/qt_helpers.h"
 #include "widgets/factories.h"
@@ -71,10 +72,8 @@ class ScheduledPublishE2E : public ::testing::Test {
 };
 
 TEST_F(ScheduledPublishE2E, ARunDueInTwoSecondsPublishesToTheSiteAndACancelledOneNever) {
-    const AccountRecord account = test_support::make_account(QStringLiteral("toutiao"));
-    browser::save_cookie_file(browser::cookie_file_path(QStringLiteral("toutiao_"), account.id),
-                              browser::Json::array({site_.session_cookie()}));
-    db::setting_account_update_cookie_expired_time(account.id, 30);
+    test_support::make_logged_in_account(QStringLiteral("toutiao"), QStringLiteral("toutiao_"),
+                                         site_.session_cookie());
 
     core::WorkerPool pool;
     platforms::PublishingService publishing(pool);
