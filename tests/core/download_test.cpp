@@ -158,12 +158,16 @@ TEST_F(DownloadTest, ContinuesFromThePresentSizeWithOneBarUpdatePerPercent) {
 
         const QString text = output.text();
         const auto updates = updates_in(text);
-        // A block may span several percent; each percent reached shows at most once, in order, up to 100.
+        // A block may span several percent; each percent reached shows at most once, in order, up to 100, and
+        // no step is longer than one block of the file (512 KiB of 3,000,000 bytes: under 18 percent).
+        constexpr int kBlockPercent = 18;
         ASSERT_FALSE(updates.empty());
         for (std::size_t i = 0; i < updates.size(); ++i) {
+            const int before = i > 0 ? updates[i - 1].percent : c.first_percent;
             if (i > 0) {
-                EXPECT_GT(updates[i].percent, updates[i - 1].percent);
+                EXPECT_GT(updates[i].percent, before);
             }
+            EXPECT_LE(updates[i].percent - before, kBlockPercent);
             EXPECT_EQ(updates[i].cells, updates[i].percent / 2);
             EXPECT_EQ(updates[i].cells + updates[i].blanks, 50);
         }
