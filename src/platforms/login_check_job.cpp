@@ -17,7 +17,6 @@ namespace platforms {
 namespace {
 
 constexpr double kPageLoadSeconds = 30;
-// Scaled down for tests, a page still gets this long to load on a busy machine.
 constexpr double kShortestPageLoadSeconds = 10;
 // Between a logged-out answer and the look that confirms it.
 constexpr double kConfirmPauseSeconds = 5;
@@ -53,12 +52,17 @@ bool has_saved_login(const PlatformInfo& platform, qint64 account_id) {
     return QFileInfo(browser::cookie_file_path(platform.cookie_prefix, account_id)).size() > 0;
 }
 
-LoginState run_login_check(const PlatformInfo& platform, const AccountRecord& account) {
+double login_check_page_load_seconds() {
+    return std::max(kPageLoadSeconds * core::pause_scale(), kShortestPageLoadSeconds);
+}
+
+LoginState run_login_check(const PlatformInfo& platform, const AccountRecord& account,
+                           double page_load_seconds) {
     if (!platform.page.check_login) return LoginState::CheckFailed;
     if (!has_saved_login(platform, account.id)) return LoginState::NotLoggedIn;
     std::unique_ptr<browser::WebDriver> driver = browser::get_webdriver_instance(true);
     if (!driver) return LoginState::CheckFailed;
-    driver->set_page_load_timeout(std::max(kPageLoadSeconds * core::pause_scale(), kShortestPageLoadSeconds));
+    driver->set_page_load_timeout(page_load_seconds);
     const Answer first = look(platform, *driver, account);
     if (first == Answer::LoggedIn) return LoginState::Valid;
     core::pause(kConfirmPauseSeconds);

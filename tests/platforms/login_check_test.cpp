@@ -68,6 +68,8 @@ struct CheckCase {
     bool unreachable;           // the back-office's address has no server behind it
     LoginState expected;
     int home_requests;  // -1: not counted
+    // A page that never answers times out whatever the limit: a short one keeps the case short.
+    double page_load_seconds = platforms::login_check_page_load_seconds();
 };
 
 TEST_F(LoginCheckTest, EachReplyEndsInItsStateAndOnlyTwoLoggedOutLooksExpire) {
@@ -95,7 +97,7 @@ TEST_F(LoginCheckTest, EachReplyEndsInItsStateAndOnlyTwoLoggedOutLooksExpire) {
          LoginState::CheckFailed,
          4},
         {"no answer in time", SavedLogin::Session, std::vector<Fault>(4, Fault::Stall), false,
-         LoginState::CheckFailed, -1},
+         LoginState::CheckFailed, -1, 1.5},
         {"network error", SavedLogin::Session, {}, true, LoginState::CheckFailed, 0},
         {"no saved login", SavedLogin::None, {}, false, LoginState::NotLoggedIn, 0},
     };
@@ -110,7 +112,7 @@ TEST_F(LoginCheckTest, EachReplyEndsInItsStateAndOnlyTwoLoggedOutLooksExpire) {
         const qint64 expiry_before = expiry(account);
 
         const qint64 before = QDateTime::currentSecsSinceEpoch();
-        const LoginState state = platforms::run_login_check(*platform, account);
+        const LoginState state = platforms::run_login_check(*platform, account, c.page_load_seconds);
         platforms::record_login_check(*platform, account.id, state);
 
         EXPECT_EQ(login_state_text(state), login_state_text(c.expected));
@@ -181,7 +183,8 @@ TEST_F(LoginCheckTest, CheckingAllRunsAtMostThreeBrowsersAtOnce) {
     site.start();
     app.write_hosts(site.base());
     std::vector<qint64> ids;
-    for (int index = 0; index < 6; ++index) ids.push_back(account_with(SavedLogin::Session, site).id);
+    // One more than the pool lets run at once.
+    for (int index = 0; index < 4; ++index) ids.push_back(account_with(SavedLogin::Session, site).id);
     core::WorkerPool pool;
     platforms::AccountService accounts(pool);
     platforms::LoginHealthService health(pool, accounts);
@@ -193,7 +196,7 @@ TEST_F(LoginCheckTest, CheckingAllRunsAtMostThreeBrowsersAtOnce) {
 
     EXPECT_LE(most.load(), 3);
     EXPECT_GE(most.load(), 2) << "the checks did not run side by side";
-    EXPECT_EQ(site.requests(kHomePath), 12);
+    EXPECT_EQ(site.requests(kHomePath), 8);
     for (const platforms::HealthRow& row : health.rows()) {
         EXPECT_EQ(row.state, LoginState::Valid) << row.entry.account.id;
         EXPECT_FALSE(row.busy);
