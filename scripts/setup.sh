@@ -8,7 +8,7 @@ packages=(
     chromium chromium-driver ffmpeg yt-dlp
     libgtest-dev libgmock-dev libcpp-httplib-dev libjs-jquery
     fonts-noto-cjk fonts-noto-color-emoji xvfb xauth ca-certificates
-    zlib1g-dev default-jre-headless
+    zlib1g-dev default-jre-headless iproute2
     help2man lintian desktop-file-utils
 )
 missing=()

@@ -6,4 +6,13 @@ scripts/setup.sh
 # Warnings fail the run here; local builds only show them.
 scripts/build.sh build -DZADEVIV_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
-cd build && ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@"
+cd build
+run_tests=(ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@")
+# The tests only talk to servers they start on 127.0.0.1. Where the system lets a user make a network
+# namespace they run in one that has nothing but loopback, so no process of theirs (Chromium's own
+# background lookups included) can reach another address.
+if unshare --user --map-root-user --net true 2>/dev/null; then
+    exec unshare --user --map-root-user --net sh -c 'ip link set lo up && exec "$@"' sh "${run_tests[@]}"
+fi
+echo "No network namespace can be made here: the tests run on the machine's own network." >&2
+exec "${run_tests[@]}"
