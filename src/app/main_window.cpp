@@ -52,26 +52,28 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
 MainWindow::~MainWindow() = default;
 
 void MainWindow::build_first_page() {
-    download_page_ = new widgets::DownLoad(services_.download);
+    // Made inside the styled stack: a page made apart and moved in would be styled a second time.
+    download_page_ = new widgets::DownLoad(services_.download, ui_->stackedWidget);
     ui_->stackedWidget->addWidget(download_page_);
     ui_->stackedWidget->setCurrentIndex(0);
 }
 
 void MainWindow::build_remaining_pages() {
     if (video_handle_page_) return;
-    video_handle_page_ = new widgets::VideoHandleDialog(services_.processing);
+    QStackedWidget* pages = ui_->stackedWidget;
+    video_handle_page_ = new widgets::VideoHandleDialog(services_.processing, pages);
     publish_page_ =
-        new widgets::VideoPublishWidget(services_.publishing, services_.accounts, services_.schedule);
-    account_page_ = new widgets::AccountGroup(services_.accounts);
+        new widgets::VideoPublishWidget(services_.publishing, services_.accounts, services_.schedule, pages);
+    account_page_ = new widgets::AccountGroup(services_.accounts, pages);
     for (QWidget* page : {static_cast<QWidget*>(video_handle_page_), static_cast<QWidget*>(publish_page_),
                           static_cast<QWidget*>(account_page_)})
-        ui_->stackedWidget->addWidget(page);
+        pages->addWidget(page);
     // The history page comes after the four fixed ones.
-    history_page_ = new widgets::PublishHistory(services_.publishing);
-    ui_->stackedWidget->addWidget(history_page_);
+    history_page_ = new widgets::PublishHistory(services_.publishing, pages);
+    pages->addWidget(history_page_);
     // The health board belongs to the accounts: opened from their page and from the tray's reminder.
-    health_page_ = new widgets::AccountHealthBoard(services_.health);
-    ui_->stackedWidget->addWidget(health_page_);
+    health_page_ = new widgets::AccountHealthBoard(services_.health, pages);
+    pages->addWidget(health_page_);
     connect(account_page_, &widgets::AccountGroup::healthBoardRequested, this,
             &MainWindow::show_health_board);
     // Only now is the publish page there to ask about runs missed while the program was closed.
