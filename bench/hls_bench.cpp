@@ -1,6 +1,7 @@
 // Wall time of an HLS download of 200 segments from a server that takes 20 ms per request: our pool against
 // one-at-a-time fetching, against ffmpeg's own HLS reader and against yt-dlp fetching the same number of
 // segments at once, on the same server in the same run, and against the ideal (segments / pool x delay).
+// For the default pool also when its last segment arrived: what follows is the end of the MP4 remux.
 
 #include <httplib.h>
 #include <unistd.h>
@@ -84,17 +85,24 @@ int main(int argc, char** argv) {
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const QString playlist = QStringLiteral("http://127.0.0.1:%1/index.m3u8").arg(port);
 
+    double last_segment = 0;
     const auto ours = [&](int parallel, const char* folder) {
         const QString save = dir.filePath(QString::fromLatin1(folder));
         QDir().mkpath(save);
         gather::HlsOptions options;
         options.parallel = parallel;
+        QElapsedTimer since_start;
+        options.on_percent = [&](int percent) {
+            if (percent == 100) last_segment = since_start.elapsed() / 1000.0;
+        };
+        since_start.start();
         return seconds_of(
             [&] { quietly([&] { gather::M3u8Helper(options).download(playlist, save, "video"); }); });
     };
     std::printf("downloading %d segments, %d ms per request...\n", kSegments, kDelayMs);
     const double one_at_a_time = ours(1, "one");
     const double pooled = ours(gather::HlsOptions().parallel, "pool");
+    const double pooled_last_segment = last_segment;
     const double pooled8 = ours(8, "pool8");
     const double reader = seconds_of([&] {
         ffmpeg({"-i", playlist, "-c", "copy", dir.filePath("ffmpeg.mp4")});
@@ -116,6 +124,8 @@ int main(int argc, char** argv) {
     std::printf("one at a time          %6.2f s\n", one_at_a_time);
     std::printf("pool of %d (default)    %6.2f s   %.1f x faster than one at a time\n",
                 gather::HlsOptions().parallel, pooled, one_at_a_time / pooled);
+    std::printf("  its last segment at    %6.2f s   the MP4 was done %.0f ms later\n", pooled_last_segment,
+                (pooled - pooled_last_segment) * 1000);
     std::printf("pool of 8              %6.2f s   %.1f x faster than one at a time\n", pooled8,
                 one_at_a_time / pooled8);
     std::printf("ffmpeg -i playlist     %6.2f s   the default pool is %.1f x faster\n", reader,

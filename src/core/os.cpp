@@ -194,9 +194,10 @@ QString extractor_program() {
     return QStringLiteral("yt-dlp");
 }
 
-void lead_own_process_group(QProcess& process) {
-    process.setChildProcessModifier([] {
+void lead_own_process_group(QProcess& process, int stdin_fd) {
+    process.setChildProcessModifier([stdin_fd] {
         ::setpgid(0, 0);
+        if (stdin_fd >= 0) ::dup2(stdin_fd, STDIN_FILENO);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // Our own files, sockets and pipes are none of the child's business.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);

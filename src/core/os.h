@@ -36,8 +36,9 @@ QString chromedriver_file_name();
 // The general web-video extractor (yt-dlp): the installed one, found on the search path.
 QString extractor_program();
 
-// The child that `process` starts leads a process group of its own and is killed when this program dies.
-void lead_own_process_group(QProcess& process);
+// The child that `process` starts leads a process group of its own and is killed when this program dies;
+// with a descriptor it reads that as its standard input.
+void lead_own_process_group(QProcess& process, int stdin_fd = -1);
 // Kills every process of the group led by `leader_pid`.
 void kill_process_group(qint64 leader_pid);
 // Short name of a signal ("SIGKILL"), or its number.

@@ -1,5 +1,7 @@
 #include "process_runner.h"
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <algorithm>
 
@@ -27,9 +29,15 @@ QString ProcessResult::describe() const {
 ProcessRunner::ProcessRunner(ProcessSpec spec) : spec_(std::move(spec)) {}
 
 ProcessRunner::~ProcessRunner() {
+    close_stdin_fd();
     if (process_.state() == QProcess::NotRunning) return;
     kill_group();
     process_.waitForFinished(kReapMs);
+}
+
+void ProcessRunner::close_stdin_fd() {
+    if (spec_.stdin_fd >= 0) ::close(spec_.stdin_fd);
+    spec_.stdin_fd = -1;
 }
 
 void ProcessRunner::kill_group() {
@@ -65,9 +73,11 @@ ProcessResult ProcessRunner::run() {
     process_.setArguments(spec_.arguments);
     if (!spec_.working_dir.isEmpty()) process_.setWorkingDirectory(spec_.working_dir);
     process_.setStandardInputFile(QProcess::nullDevice());
-    os::lead_own_process_group(process_);
+    os::lead_own_process_group(process_, spec_.stdin_fd);
     process_.start(QIODevice::ReadOnly);
-    if (!process_.waitForStarted(-1))
+    const bool started = process_.waitForStarted(-1);
+    close_stdin_fd();
+    if (!started)
         throw ProcessError("cannot start " + spec_.program.toStdString() + ": " +
                            process_.errorString().toStdString());
     pid_ = process_.processId();

@@ -25,6 +25,9 @@ struct ProcessSpec {
     std::optional<std::chrono::milliseconds> overall_limit;
     // Polled while the child is silent, e.g. the size of the file it writes; a new value counts as life.
     std::function<qint64()> progress;
+    // A descriptor the child reads as its standard input (one end of a socket pair, say) instead of the null
+    // device; run() closes this copy once the child holds its own, so the writer sees the child's end.
+    int stdin_fd = -1;
 };
 
 // How the child ended.
@@ -54,6 +57,7 @@ class ProcessRunner {
   private:
     bool drain(QProcess::ProcessChannel channel, QByteArray& pending, bool flush);
     void kill_group();
+    void close_stdin_fd();
 
     ProcessSpec spec_;
     QProcess process_;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "mp4_remux.h"
 #include "safe_file_name.h"
 #include "segment_pool.h"
+#include "streaming_remux.h"
 
 namespace gather {
 
@@ -65,23 +67,54 @@ void check_encryption(const HlsPlaylist& playlist) {
     }
 }
 
-// The joined stream becomes a real MP4 under the final name; when ffmpeg cannot do that the stream itself is
-// kept under that name.
-void finish_joined(const QString& stream, const QString& joined_path) {
+// The files of the plan already on disk join the remux at once, the others as the pool completes them.
+QSet<QString> pending_paths(const HlsPlan& plan) {
+    QSet<QString> paths;
+    for (const SegmentJob& job : plan.jobs) paths.insert(job.path);
+    return paths;
+}
+
+// The remuxed MP4 goes under the final name; when ffmpeg could not make it the joined stream itself is kept
+// under that name.
+void finish_joined(StreamingRemux& remux, const QString& work, const QStringList& names,
+                   const QString& stream, const QString& joined_path) {
     const QString part = joined_path + QStringLiteral(".part");
     try {
-        remux_to_mp4(stream, part);
+        remux.finish();
         QFile::remove(joined_path);
         if (!QFile::rename(part, joined_path))
             throw core::Error("cannot rename " + part.toStdString() + " to " + joined_path.toStdString());
-        QFile::remove(stream);
     } catch (const core::Error& error) {
-        logger::warning_exception(error, QStringLiteral("remuxing ") + stream);
+        logger::warning_exception(error, QStringLiteral("remuxing into ") + part);
         print_console(QStringLiteral("转为MP4格式失败，保留合并的ts视频：") + shown(joined_path));
+        M3u8Helper::ts_merge(work, names, stream);
+        const QString stream_path = work + QLatin1Char('/') + stream;
         QFile::remove(joined_path);
-        if (!QFile::rename(stream, joined_path))
-            throw core::Error("cannot rename " + stream.toStdString() + " to " + joined_path.toStdString());
+        if (!QFile::rename(stream_path, joined_path))
+            throw core::Error("cannot rename " + stream_path.toStdString() + " to " +
+                              joined_path.toStdString());
     }
+}
+
+// Fetches what the plan lacks and, unless an earlier run left the joined file, remuxes the segments into it
+// while they arrive.
+void fetch_and_remux(const HlsOptions& options, const HlsPlan& plan, const QString& work, const QString& name,
+                     const QString& joined_path) {
+    if (QFileInfo::exists(joined_path) || plan.merge_names.isEmpty()) {
+        SegmentPool(options).run(plan.jobs);
+        if (!QFileInfo::exists(joined_path)) {
+            print_console(QStringLiteral("开始合并ts片段视频"));
+            print_console(QStringLiteral("ts片段视频合并完成！"));
+        }
+        return;
+    }
+    // A failed download stops the remux and leaves no MP4.
+    StreamingRemux remux(work, plan.merge_names, pending_paths(plan), joined_path + QStringLiteral(".part"));
+    SegmentPool(options).run(plan.jobs, [&remux](const SegmentJob& job) { remux.arrived(job.path); });
+    print_console(QStringLiteral("开始合并ts片段视频"));
+    // The stream's own name can never be a segment's ("<number>.ts") nor the result's.
+    finish_joined(remux, work, plan.merge_names, name + QStringLiteral(".joined.ts"), joined_path);
+    print_console(QStringLiteral("ts片段视频合并完成！"));
 }
 
 // The reason of a failed download as the operator reads it, on one line.
@@ -113,20 +146,10 @@ void M3u8Helper::fetch_and_join(const QString& m3u8_url, const QString& save_fil
     const MediaPlaylist media = load_media_playlist(m3u8_url);
     check_encryption(media.playlist);
     const HlsPlan plan = HlsPlanner(media, work).plan();
-    SegmentPool(options_).run(plan.jobs);
 
     const QString joined = name + QStringLiteral(".mp4");
     const QString joined_path = work + QLatin1Char('/') + joined;
-    if (!QFileInfo::exists(joined_path)) {
-        print_console(QStringLiteral("开始合并ts片段视频"));
-        if (!plan.merge_names.isEmpty()) {
-            // The stream's own name can never be a segment's ("<number>.ts") nor the result's.
-            const QString stream = name + QStringLiteral(".joined.ts");
-            ts_merge(work, plan.merge_names, stream);
-            finish_joined(work + QLatin1Char('/') + stream, joined_path);
-        }
-        print_console(QStringLiteral("ts片段视频合并完成！"));
-    }
+    fetch_and_remux(options_, plan, work, name, joined_path);
     if (!QFileInfo::exists(joined_path))
         throw core::Error("no segments to join in " + m3u8_url.toStdString());
     const QString result = save_filepath + QLatin1Char('/') + joined;

@@ -20,7 +20,7 @@ QString file_url(const QString& path) {
 
 }  // namespace
 
-void remux_to_mp4(const QString& source, const QString& target) {
+void remux_to_mp4(int source, const QString& target, std::function<qint64()> sign_of_life) {
     QStringList errors;
     core::ProcessSpec spec;
     spec.program = QStringLiteral("ffmpeg");
@@ -30,7 +30,7 @@ void remux_to_mp4(const QString& source, const QString& target) {
                       QStringLiteral("error"),
                       QStringLiteral("-y"),
                       QStringLiteral("-i"),
-                      file_url(source),
+                      QStringLiteral("pipe:0"),
                       QStringLiteral("-c"),
                       QStringLiteral("copy"),
                       QStringLiteral("-movflags"),
@@ -41,12 +41,19 @@ void remux_to_mp4(const QString& source, const QString& target) {
     spec.on_stderr_line = [&errors](const QString& line) {
         if (errors.size() < kKeptErrorLines) errors << line;
     };
-    // Copying writes steadily; the growing output is the sign of life.
-    spec.progress = [&target] { return QFileInfo(target).size(); };
-    const core::ProcessResult result = core::ProcessRunner(std::move(spec)).run();
+    spec.progress = std::move(sign_of_life);
+    spec.stdin_fd = source;
+    core::ProcessResult result;
+    try {
+        result = core::ProcessRunner(std::move(spec)).run();
+    } catch (...) {
+        // The runner has stopped ffmpeg by now: what it wrote is cut short.
+        QFile::remove(target);
+        throw;
+    }
     if (result.ok()) return;
     QFile::remove(target);
-    throw core::Error("ffmpeg could not remux " + source.toStdString() + " (" +
+    throw core::Error("ffmpeg could not remux into " + target.toStdString() + " (" +
                       result.describe().toStdString() +
                       "): " + errors.join(QStringLiteral(" | ")).toStdString());
 }

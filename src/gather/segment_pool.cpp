@@ -61,7 +61,8 @@ qint64 SegmentPool::fetch(const SegmentJob& job, const std::atomic<bool>& stop) 
     }
 }
 
-void SegmentPool::run(const std::vector<SegmentJob>& jobs) const {
+void SegmentPool::run(const std::vector<SegmentJob>& jobs,
+                      const std::function<void(const SegmentJob&)>& on_fetched) const {
     if (jobs.empty()) return;
     PoolState state;
     const int workers = std::clamp(options_.parallel, 1, static_cast<int>(jobs.size()));
@@ -78,6 +79,7 @@ void SegmentPool::run(const std::vector<SegmentJob>& jobs) const {
             print_console(QStringLiteral("正在下载：") + QDir::toNativeSeparators(job.path));
             try {
                 const qint64 bytes = fetch(job, state.stop);
+                if (on_fetched) on_fetched(job);
                 std::lock_guard guard(state.lock);
                 ++state.done;
                 state.bytes += bytes;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,8 +28,10 @@ class SegmentPool {
     explicit SegmentPool(const HlsOptions& options) : options_(options) {}
 
     // Returns when every job is done; after a job failed for good no new job starts, the running ones end and
-    // its error is thrown (files already fetched stay).
-    void run(const std::vector<SegmentJob>& jobs) const;
+    // its error is thrown (files already fetched stay). on_fetched hears of each job whose file is complete,
+    // on the thread that fetched it.
+    void run(const std::vector<SegmentJob>& jobs,
+             const std::function<void(const SegmentJob&)>& on_fetched = {}) const;
 
   private:
     // One job with its retries; the number of bytes received.

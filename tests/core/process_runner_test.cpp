@@ -1,6 +1,7 @@
 #include "core/process_runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -63,6 +64,22 @@ TEST(ProcessRunnerTest, RawOutputKeepsEveryByte) {
     spec.on_stdout_data = [&out](const QByteArray& data) { out += data; };
     ProcessRunner(std::move(spec)).run();
     EXPECT_EQ(out, QByteArray("x\r\n\0\377y", 6));
+}
+
+TEST(ProcessRunnerTest, TheChildReadsTheGivenDescriptorAndTheWriterSeesItGo) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    ASSERT_EQ(::send(sockets[0], "fed", 3, MSG_NOSIGNAL), 3);
+    QByteArray out;
+    ProcessSpec spec = shell(QStringLiteral("head -c 3"));
+    spec.stdin_fd = sockets[1];
+    spec.on_stdout_data = [&out](const QByteArray& data) { out += data; };
+    EXPECT_TRUE(ProcessRunner(std::move(spec)).run().ok());
+    EXPECT_EQ(out, QByteArray("fed"));
+    // The runner kept no copy of the child's end: with the child gone nobody reads, and a writer is told so
+    // instead of waiting for ever.
+    EXPECT_EQ(::send(sockets[0], "x", 1, MSG_NOSIGNAL), -1);
+    ::close(sockets[0]);
 }
 
 TEST(ProcessRunnerTest, ExitCodesAndSignalsAreResults) {

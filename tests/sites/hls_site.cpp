@@ -13,6 +13,7 @@ HlsSite::HlsSite(const QString& folder) : folder_(folder) {
     server().set_mount_point("/", folder.toStdString());
     server().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         record(request);
+        if (const auto until = held_until(request.path)) until();
         if (delay_ms_ > 0) {
             const int now = ++in_flight_;
             for (int seen = max_in_flight_; now > seen && !max_in_flight_.compare_exchange_weak(seen, now);) {
@@ -60,6 +61,17 @@ HlsSite::HlsSite(const QString& folder) : folder_(folder) {
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
+}
+
+void HlsSite::hold(const std::string& path, std::function<void()> until) {
+    std::lock_guard guard(lock_);
+    holds_[path] = std::move(until);
+}
+
+std::function<void()> HlsSite::held_until(const std::string& path) const {
+    std::lock_guard guard(lock_);
+    const auto found = holds_.find(path);
+    return found == holds_.end() ? std::function<void()>() : found->second;
 }
 
 void HlsSite::answer_ranges_from_start(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -22,6 +23,8 @@ class HlsSite : public RecordingSite {
     // Every Range request of the path is answered 206 with as many bytes as asked, but from byte 0 (and a
     // Content-Range that says so).
     void answer_ranges_from_start(const std::string& path);
+    // Each request of the path waits for `until` to return before it is answered.
+    void hold(const std::string& path, std::function<void()> until);
     // Every request waits this long before it is answered.
     void set_delay_ms(int delay) { delay_ms_ = delay; }
     // Requests of a path that got an answer (faults included).
@@ -30,11 +33,14 @@ class HlsSite : public RecordingSite {
     int max_in_flight() const { return max_in_flight_; }
 
   private:
+    std::function<void()> held_until(const std::string& path) const;
+
     QString folder_;
     mutable std::mutex lock_;
     std::map<std::string, int> failures_;
     std::map<std::string, bool> cuts_;
     std::map<std::string, bool> from_start_;
+    std::map<std::string, std::function<void()>> holds_;
     std::atomic<int> delay_ms_{0};
     std::atomic<int> in_flight_{0};
     std::atomic<int> max_in_flight_{0};
