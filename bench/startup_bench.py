@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Time from a process start to its main window being mapped on an X server of the benchmark's own (Xvfb),
-for the program and for a bare Qt main window of the same size, alternated; prints medians and their ratio.
+for the program, a bare Qt main window of the same size and that window holding one text box (the first
+text shown pays for loading the fonts), alternated; prints medians and the program's ratios to both.
 
     bench/startup_bench.py [build folder] [pairs]
 
@@ -106,18 +107,21 @@ def main():
         env = dict(os.environ, DISPLAY=":%d" % number, QT_QPA_PLATFORM="xcb", HOME=home)
         env.pop("WAYLAND_DISPLAY", None)
         # The first start creates the store and folders; not what an operator waits for each day.
-        seconds_to_window([program], TITLE, env, display)
-        seconds_to_window([bare], "bare window", env, display)
-        ours, reference = [], []
+        runs = [("program", [program], TITLE), ("bare Qt window", [bare], "bare window"),
+                ("bare window, one text box", [bare, "--text"], "bare window with text")]
+        for _, command, title in runs:
+            seconds_to_window(command, title, env, display)
+        times = {name: [] for name, _, _ in runs}
         for _ in range(PAIRS):
-            ours.append(seconds_to_window([program], TITLE, env, display))
-            reference.append(seconds_to_window([bare], "bare window", env, display))
-        ours_median, reference_median = statistics.median(ours), statistics.median(reference)
-        print("start to shown window, median of %d alternating pairs" % PAIRS)
-        print("program          %6.0f ms   (%s)" % (ours_median * 1000, " ".join("%.0f" % (t * 1000) for t in ours)))
-        print("bare Qt window   %6.0f ms   (%s)" % (reference_median * 1000,
-                                                    " ".join("%.0f" % (t * 1000) for t in reference)))
-        print("ratio            %6.2f x" % (ours_median / reference_median))
+            for name, command, title in runs:
+                times[name].append(seconds_to_window(command, title, env, display))
+        medians = {name: statistics.median(seconds) for name, seconds in times.items()}
+        print("start to shown window, median of %d alternating rounds" % PAIRS)
+        for name, seconds in times.items():
+            print("%-26s %6.0f ms   (%s)" % (name, medians[name] * 1000,
+                                           " ".join("%.0f" % (t * 1000) for t in seconds)))
+        print("ratio to the bare window    %6.2f x" % (medians["program"] / medians["bare Qt window"]))
+        print("ratio to the one text box   %6.2f x" % (medians["program"] / medians["bare window, one text box"]))
     finally:
         xvfb.terminate()
         xvfb.wait()
