@@ -5,8 +5,7 @@
 #include <QDateTime>
 #include <mutex>
 
-#include "db.h"
-#include "sql_statement.h"
+#include "db_access.h"
 
 namespace db {
 
@@ -14,13 +13,6 @@ namespace {
 
 const QString kDailyCheckKey = QStringLiteral("login_check_daily");
 const QString kTimeFormat = QStringLiteral("HH:mm");
-
-template <typename Fn>
-auto locked(Fn&& fn) {
-    DB& store = DB::instance();
-    std::lock_guard guard(store.lock());
-    return fn(store.handle());
-}
 
 }  // namespace
 
