@@ -16,9 +16,9 @@ PacketPtr make_packet() {
     return packet;
 }
 
-FramePtr make_picture(int width, int height) {
+FramePtr make_picture(int width, int height, AVPixelFormat format) {
     FramePtr frame = make_frame();
-    frame->format = AV_PIX_FMT_YUV420P;
+    frame->format = format;
     frame->width = width;
     frame->height = height;
     av_check(av_frame_get_buffer(frame.get(), 0), "a picture buffer");

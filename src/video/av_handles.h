@@ -31,8 +31,8 @@ using ResamplerPtr = std::unique_ptr<SwrContext, AvFree>;
 
 FramePtr make_frame();
 PacketPtr make_packet();
-// A writable yuv420p picture of this size.
-FramePtr make_picture(int width, int height);
+// A writable picture of this size.
+FramePtr make_picture(int width, int height, AVPixelFormat format = AV_PIX_FMT_YUV420P);
 // libav's words for an error code.
 std::string av_error_text(int code);
 // Returns a non-negative result; throws core::Error "<what>: <libav's words>" for a negative one.

@@ -33,7 +33,8 @@ class PictureSteps {
 
   private:
     const AVFrame& upright(const AVFrame& decoded);
-    AVFrame& scale(const AVFrame& from, CropRect region, QSize size, FramePtr& to);
+    AVFrame& scale(const AVFrame& from, CropRect region, QSize size, FramePtr& to,
+                   AVPixelFormat format = AV_PIX_FMT_YUV420P);
     AVFrame& owned_copy(const AVFrame& from, CropRect region, bool mirror);
     bool colours() const { return recipe_.light != 1.0f || recipe_.grey; }
 
@@ -42,6 +43,7 @@ class PictureSteps {
     FramePtr turned_;
     FramePtr copy_;
     FramePtr scaled_;
+    FramePtr full_colour_;
     FramePtr canvas_;
     ScalerPtr converter_;
     ScalerPtr scaler_;

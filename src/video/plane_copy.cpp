@@ -17,7 +17,8 @@ int plane_height(const AVFrame& frame, int plane) {
     return plane == 0 ? frame.height : (frame.height + 1) / 2;
 }
 
-void mirror_row(const uint8_t* from, int width, uint8_t* to) {
+__attribute__((target_clones("avx2", "default"))) void mirror_row(const uint8_t* __restrict from, int width,
+                                                                  uint8_t* __restrict to) {
     for (int x = 0; x < width; ++x) to[x] = from[width - 1 - x];
 }
 
