@@ -1,5 +1,7 @@
 #include "av_handles.h"
 
+#include <cstring>
+
 #include "core/error.h"
 
 namespace video {
@@ -22,6 +24,9 @@ FramePtr make_picture(int width, int height, AVPixelFormat format) {
     frame->width = width;
     frame->height = height;
     av_check(av_frame_get_buffer(frame.get(), 0), "a picture buffer");
+    // The encoder's copy may read the padding beside each row: cleared, it cannot make two runs differ.
+    for (AVBufferRef* buffer : frame->buf)
+        if (buffer) std::memset(buffer->data, 0, buffer->size);
     return frame;
 }
 
