@@ -9,7 +9,7 @@ namespace video {
 // picture steps.
 enum class ChainEngine { graph, inprocess };
 
-inline constexpr ChainEngine kDefaultChainEngine = ChainEngine::graph;
+inline constexpr ChainEngine kDefaultChainEngine = ChainEngine::inprocess;
 
 // "graph" or "inprocess"; nothing for another word.
 std::optional<ChainEngine> chain_engine_named(const QString& name);
