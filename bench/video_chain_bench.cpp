@@ -227,8 +227,13 @@ int main(int argc, char** argv) {
         graph_rows.push_back(chain(path("short.mp4"), out + "g.mp4", "graph"));
         own_rows.push_back(chain(path("short.mp4"), out + "o.mp4", "inprocess"));
     }
-    const Cost graph_batch = run_batch(processor, graph_rows, kBatchWorkers);
-    const Cost own_batch = run_batch(processor, own_rows, kBatchWorkers);
+    Cost graph_batch;
+    Cost own_batch;
+    for (int round = 0; round < kRounds; ++round) {
+        own_batch.keep_best(run_batch(processor, own_rows, kBatchWorkers));
+        graph_batch.keep_best(run_batch(processor, graph_rows, kBatchWorkers));
+        std::printf("batch round %d of %d done\n", round + 1, kRounds);
+    }
 
     print("graph engine, every edit:", graph);
     print("in-process engine, every edit:", own);

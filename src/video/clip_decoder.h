@@ -34,7 +34,6 @@ class ClipDecoder {
     // The picture stream's nominal frame length in its time base, for a picture that does not say.
     int64_t picture_frame_length() const;
     bool has_sound() const { return sound_.codec != nullptr; }
-    const AVCodecContext* sound_codec() const { return sound_.codec.get(); }
     // Degrees to turn each picture clockwise to show it upright (0, 90, 180 or 270).
     int rotation() const { return rotation_; }
 

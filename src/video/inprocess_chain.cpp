@@ -88,83 +88,86 @@ int64_t InProcessChain::sample_at(int64_t frame) const {
     return av_rescale_q_rnd(frame, av_inv_q(frame_rate_), {1, plan_.sample_rate}, AV_ROUND_NEAR_INF);
 }
 
-int64_t InProcessChain::run(const QString& path, const std::function<void(int64_t)>& frames_done) {
-    alive();
-    frames_done_ = frames_done;
-    const bool sound =
+void InProcessChain::open_output(const QString& path) {
+    sound_wanted_ =
         plan_.composing ? plan_.compose_audio : in_.source.info.has_audio() || !in_.bgm_path.isEmpty();
     Mp4Settings settings;
     settings.width = plan_.out_width();
     settings.height = plan_.out_height();
     settings.frame_rate = frame_rate_;
-    settings.sound = sound;
+    settings.sound = sound_wanted_;
     settings.sample_rate = plan_.sample_rate;
     settings.encoder_threads = settings_.encoder_threads;
     settings.interrupt = {&InProcessChain::interrupted, this};
     writer_ = std::make_unique<Mp4Writer>(path, settings);
-    if (sound) sound_ = std::make_unique<SoundTrack>(*writer_);
+    if (sound_wanted_) sound_ = std::make_unique<SoundTrack>(*writer_);
+}
 
+// Intro and outro are scaled to the common height and centred on the canvas, with their own sound or silence.
+std::unique_ptr<InProcessChain::Part> InProcessChain::clip_part(const ClipInput& clip) {
+    auto part =
+        std::make_unique<Part>(file(clip.path, true, sound_wanted_), errors_, frame_rate_, written_, 1.0);
+    PictureRecipe recipe;
+    recipe.rotation = part->decoder.rotation();
+    recipe.scaled = QSize(plan_.scaled_width(clip.info.width, clip.info.height), plan_.common_height);
+    recipe.canvas = QSize(plan_.canvas_width, plan_.common_height);
+    recipe.canvas_x = canvas_x(recipe.scaled.width());
+    part->steps.emplace(recipe);
+    if (sound_wanted_ && part->decoder.has_sound()) part->own_sound.emplace(plan_.sample_rate);
+    if (sound_wanted_ && !part->decoder.has_sound())
+        part->silence = std::llround(clip.info.duration * plan_.sample_rate);
+    return part;
+}
+
+std::unique_ptr<InProcessChain::Part> InProcessChain::main_part(const WatermarkLayer* watermark) {
+    const VideoOptions& opt = in_.options;
+    auto part =
+        std::make_unique<Part>(file(in_.source.path, true, sound_wanted_ && in_.source.info.has_audio()),
+                               errors_, frame_rate_, written_, opt.speed);
+    PictureRecipe recipe;
+    recipe.rotation = part->decoder.rotation();
+    recipe.crop = plan_.crop;
+    recipe.mirror = opt.mirrorx;
+    recipe.watermark = watermark;
+    recipe.light = float(opt.light);
+    recipe.grey = opt.black;
+    if (plan_.composing) {
+        recipe.scaled = QSize(plan_.scaled_width(plan_.width, plan_.height), plan_.common_height);
+        recipe.canvas = QSize(plan_.canvas_width, plan_.common_height);
+        recipe.canvas_x = canvas_x(recipe.scaled.width());
+    }
+    part->steps.emplace(recipe);
+    if (plan_.cut)
+        part->cut = {plan_.cut_start, opt.remove_end > 0 ? std::optional(plan_.cut_end) : std::nullopt};
+    if (!sound_wanted_) return part;
+    std::unique_ptr<MusicSource> music;
+    if (!in_.bgm_path.isEmpty())
+        music = std::make_unique<MusicSource>(file(in_.bgm_path, false, true), plan_.sample_rate,
+                                              float(opt.music_volume),
+                                              std::llround(plan_.length * plan_.sample_rate), errors_);
+    part->main_sound = std::make_unique<MainSound>(plan_.sample_rate, part->cut, opt.speed, std::move(music));
+    return part;
+}
+
+int InProcessChain::canvas_x(int width) const {
+    const int x = (plan_.canvas_width - width) / 2;
+    return x - x % 2;
+}
+
+int64_t InProcessChain::run(const QString& path, const std::function<void(int64_t)>& frames_done) {
+    alive();
+    frames_done_ = frames_done;
+    open_output(path);
     std::optional<WatermarkLayer> watermark;
     if (!in_.watermark_path.isEmpty())
         watermark.emplace(in_.watermark_path, int(input_files_.indexOf(in_.watermark_path)),
                           QSize(plan_.width, plan_.height), in_.watermark_pos, errors_);
-
-    const auto canvas_x = [this](int width) {
-        const int x = (plan_.canvas_width - width) / 2;
-        return x - x % 2;
-    };
-    const auto clip_part = [&](const ClipInput& clip) {
-        auto part = std::make_unique<Part>(file(clip.path, true, sound), errors_, frame_rate_, written_, 1.0);
-        PictureRecipe recipe;
-        recipe.rotation = part->decoder.rotation();
-        recipe.scaled = QSize(plan_.scaled_width(clip.info.width, clip.info.height), plan_.common_height);
-        recipe.canvas = QSize(plan_.canvas_width, plan_.common_height);
-        recipe.canvas_x = canvas_x(recipe.scaled.width());
-        part->steps.emplace(recipe);
-        if (sound && part->decoder.has_sound()) part->own_sound.emplace(plan_.sample_rate);
-        if (sound && !part->decoder.has_sound())
-            part->silence = std::llround(clip.info.duration * plan_.sample_rate);
-        return part;
-    };
-    const auto main_part = [&] {
-        const VideoOptions& opt = in_.options;
-        auto part = std::make_unique<Part>(file(in_.source.path, true, sound && in_.source.info.has_audio()),
-                                           errors_, frame_rate_, written_, opt.speed);
-        PictureRecipe recipe;
-        recipe.rotation = part->decoder.rotation();
-        recipe.crop = plan_.crop;
-        recipe.mirror = opt.mirrorx;
-        recipe.watermark = watermark ? &*watermark : nullptr;
-        recipe.light = float(opt.light);
-        recipe.grey = opt.black;
-        if (plan_.composing) {
-            recipe.scaled = QSize(plan_.scaled_width(plan_.width, plan_.height), plan_.common_height);
-            recipe.canvas = QSize(plan_.canvas_width, plan_.common_height);
-            recipe.canvas_x = canvas_x(recipe.scaled.width());
-        }
-        part->steps.emplace(recipe);
-        if (plan_.cut)
-            part->cut = {plan_.cut_start, opt.remove_end > 0 ? std::optional(plan_.cut_end) : std::nullopt};
-        if (sound) {
-            std::unique_ptr<MusicSource> music;
-            if (!in_.bgm_path.isEmpty())
-                music = std::make_unique<MusicSource>(
-                    file(in_.bgm_path, false, true), plan_.sample_rate, float(opt.music_volume),
-                    std::llround(plan_.length * plan_.sample_rate), errors_);
-            part->main_sound =
-                std::make_unique<MainSound>(plan_.sample_rate, part->cut, opt.speed, std::move(music));
-        }
-        return part;
-    };
-
+    // Each part is opened only when its turn comes, so one decoder is open at a time.
     std::vector<std::function<std::unique_ptr<Part>()>> parts;
-    if (in_.header) parts.push_back([&] { return clip_part(*in_.header); });
-    parts.push_back(main_part);
-    if (in_.tailer) parts.push_back([&] { return clip_part(*in_.tailer); });
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::unique_ptr<Part> part = parts[i]();
-        run_part(*part, i + 1 == parts.size());
-    }
+    if (in_.header) parts.push_back([this] { return clip_part(*in_.header); });
+    parts.push_back([&] { return main_part(watermark ? &*watermark : nullptr); });
+    if (in_.tailer) parts.push_back([this] { return clip_part(*in_.tailer); });
+    for (size_t i = 0; i < parts.size(); ++i) run_part(*parts[i](), i + 1 == parts.size());
     if (sound_) sound_->finish();
     writer_->finish();
     return written_;

@@ -16,6 +16,7 @@ namespace video {
 class Mp4Writer;
 class PictureSteps;
 class SoundTrack;
+class WatermarkLayer;
 
 // The whole chain in this process: the source, intro and outro decoded in turn, each picture through our
 // own steps into one encoder, the sound through the resampler, the tempo change and the music mix.
@@ -37,6 +38,10 @@ class InProcessChain {
 
   private:
     struct Part;
+    void open_output(const QString& path);
+    std::unique_ptr<Part> clip_part(const ClipInput& clip);
+    std::unique_ptr<Part> main_part(const WatermarkLayer* watermark);
+    int canvas_x(int width) const;
     void run_part(Part& part, bool last);
     void take_picture(Part& part, const AVFrame& frame);
     void encode_held(Part& part, int64_t copies);
@@ -52,6 +57,7 @@ class InProcessChain {
     ChainPlan plan_;
     AVRational frame_rate_{};
     std::unique_ptr<Mp4Writer> writer_;
+    bool sound_wanted_ = false;
     std::unique_ptr<SoundTrack> sound_;
     FramePtr held_ = make_frame();
     bool holding_ = false;

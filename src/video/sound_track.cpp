@@ -1,6 +1,5 @@
 #include "sound_track.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "mp4_writer.h"
@@ -18,13 +17,6 @@ void SoundTrack::silence_until(int64_t end) {
     if (end <= samples()) return;
     const std::vector<float> zeros(size_t(end - samples()), 0.0f);
     add(SoundBlock{zeros, zeros});
-}
-
-void SoundTrack::cut_at(int64_t end) {
-    const int64_t keep = std::max<int64_t>(end - written_, 0);
-    if (keep >= int64_t(pending_.size())) return;
-    pending_.left.resize(size_t(keep));
-    pending_.right.resize(size_t(keep));
 }
 
 void SoundTrack::finish() {

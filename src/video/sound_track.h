@@ -14,8 +14,6 @@ class SoundTrack {
     void add(const SoundBlock& block);
     // Silence up to sample number `end` of the output (nothing when it is there already).
     void silence_until(int64_t end);
-    // Cuts the samples not yet encoded back to `end` (sound that outlasts its part).
-    void cut_at(int64_t end);
     int64_t samples() const { return written_ + int64_t(pending_.size()); }
     // Encodes what is left.
     void finish();
