@@ -6,6 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libgumbo-dev libsodium-dev
     chromium chromium-driver ffmpeg yt-dlp
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libgtest-dev libgmock-dev libcpp-httplib-dev libjs-jquery
     fonts-noto-cjk fonts-noto-color-emoji xvfb xauth ca-certificates
     zlib1g-dev default-jre-headless iproute2

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/error.h"
+#include "chain_plan.h"
 #include "tool_run.h"
 #include "watermark_overlay.h"
 
@@ -11,21 +11,8 @@ namespace video {
 
 namespace {
 
-constexpr int kFallbackSampleRate = 44100;
-
 QString num(double value) {
     return QString::number(value, 'g', 12);
-}
-
-// yuv420p needs even sizes; nothing narrower than two pixels survives.
-int even(int value) {
-    return std::max(2, value - value % 2);
-}
-
-CropRect clamp_crop(const CropRect& rect, int width, int height) {
-    const int x = std::clamp(rect.x, 0, width - 2);
-    const int y = std::clamp(rect.y, 0, height - 2);
-    return {x, y, even(std::clamp(rect.width, 2, width - x)), even(std::clamp(rect.height, 2, height - y))};
 }
 
 // One atempo instance is only exact between half and double speed; other factors are chained.
@@ -52,12 +39,10 @@ class GraphBuilder {
     EncodeJob build(const QString& dst_video_filename);
 
   private:
-    bool composing() const { return in_.header || in_.tailer; }
+    bool composing() const { return plan_.composing; }
     int add_input(const QString& path);
     int add_image_input(const QString& path);
-    int scaled_width(int width, int height) const;
-    void plan_cut();
-    void plan_canvas();
+    int scaled_width(int width, int height) const { return plan_.scaled_width(width, height); }
     QStringList retime() const;
     QStringList colour() const;
     Segment main_segment();
@@ -71,28 +56,18 @@ class GraphBuilder {
     const ChainInputs& in_;
     const VideoOptions& opt_;
     const MediaInfo& src_;
+    const ChainPlan plan_;
     QStringList input_arguments_;
     QStringList inputs_;
     QStringList graph_;
     int input_count_ = 0;
-    int sample_rate_ = 0;
     QString audio_format_;
-    bool cut_ = false;
-    double cut_start_ = 0;
-    double cut_end_ = 0;
-    double length_ = 0;  // seconds of the main part after cut and speed
-    int width_ = 0;      // size of the main picture as the chain goes
-    int height_ = 0;
-    int common_height_ = 0;
-    int canvas_width_ = 0;
-    bool compose_audio_ = false;
 };
 
 GraphBuilder::GraphBuilder(const ChainInputs& inputs)
-    : in_(inputs), opt_(inputs.options), src_(inputs.source.info) {
-    sample_rate_ = src_.has_audio() && src_.sample_rate > 0 ? src_.sample_rate : kFallbackSampleRate;
-    audio_format_ =
-        QStringLiteral("aformat=sample_fmts=fltp:sample_rates=%1:channel_layouts=stereo").arg(sample_rate_);
+    : in_(inputs), opt_(inputs.options), src_(inputs.source.info), plan_(plan_chain(inputs)) {
+    audio_format_ = QStringLiteral("aformat=sample_fmts=fltp:sample_rates=%1:channel_layouts=stereo")
+                        .arg(plan_.sample_rate);
 }
 
 // One decoding thread per clip: x264 keeps both cores busy and the processing page runs three jobs at
@@ -109,46 +84,6 @@ int GraphBuilder::add_input(const QString& path) {
 int GraphBuilder::add_image_input(const QString& path) {
     input_arguments_ << QStringLiteral("-f") << QStringLiteral("image2pipe");
     return add_input(path);
-}
-
-int GraphBuilder::scaled_width(int width, int height) const {
-    return even(int(std::lround(double(width) * common_height_ / std::max(height, 1))));
-}
-
-void GraphBuilder::plan_cut() {
-    if (opt_.speed <= 0) throw core::Error("speed must be above 0, got " + std::to_string(opt_.speed));
-    const int remove_start = std::max(opt_.remove_start, 0);
-    const int remove_end = std::max(opt_.remove_end, 0);
-    cut_ = remove_start > 0 || remove_end > 0;
-    cut_start_ = remove_start;
-    cut_end_ = remove_end > 0 ? src_.duration - remove_end : src_.duration;
-    if (cut_end_ <= cut_start_)
-        throw core::Error("cutting " + std::to_string(remove_start) + " s and " + std::to_string(remove_end) +
-                          " s leaves nothing of a " + std::to_string(src_.duration) + " s video");
-    length_ = (cut_end_ - cut_start_) / opt_.speed;
-}
-
-// Intro, video and outro share the smallest height, measured on the uncropped source.
-void GraphBuilder::plan_canvas() {
-    width_ = even(src_.width);
-    height_ = even(src_.height);
-    if (opt_.crop_rect) {
-        const CropRect rect = clamp_crop(*opt_.crop_rect, src_.width, src_.height);
-        width_ = rect.width;
-        height_ = rect.height;
-    }
-    if (!composing()) return;
-    common_height_ = src_.height;
-    for (const auto* clip : {&in_.header, &in_.tailer})
-        if (*clip) common_height_ = std::min(common_height_, (*clip)->info.height);
-    common_height_ = even(common_height_);
-    canvas_width_ = scaled_width(width_, height_);
-    for (const auto* clip : {&in_.header, &in_.tailer})
-        if (*clip)
-            canvas_width_ = std::max(canvas_width_, scaled_width((*clip)->info.width, (*clip)->info.height));
-    compose_audio_ = src_.has_audio() || !in_.bgm_path.isEmpty() ||
-                     (in_.header && in_.header->info.has_audio()) ||
-                     (in_.tailer && in_.tailer->info.has_audio());
 }
 
 // A faster clip drops frames as early as possible so that no later step works on them; a slower one only
@@ -186,15 +121,15 @@ QStringList GraphBuilder::colour() const {
 QString GraphBuilder::main_video() {
     QStringList filters;
     if (opt_.crop_rect) {
-        const CropRect rect = clamp_crop(*opt_.crop_rect, src_.width, src_.height);
+        const CropRect& rect = plan_.crop;
         filters
             << QStringLiteral("crop=%1:%2:%3:%4").arg(rect.width).arg(rect.height).arg(rect.x).arg(rect.y);
     } else if (src_.width % 2 || src_.height % 2) {
-        filters << QStringLiteral("crop=%1:%2:0:0").arg(width_).arg(height_);
+        filters << QStringLiteral("crop=%1:%2:0:0").arg(plan_.width).arg(plan_.height);
     }
-    if (cut_) {
-        filters << QStringLiteral("trim=start=") + num(cut_start_) +
-                       (opt_.remove_end > 0 ? QStringLiteral(":end=") + num(cut_end_) : QString())
+    if (plan_.cut) {
+        filters << QStringLiteral("trim=start=") + num(plan_.cut_start) +
+                       (opt_.remove_end > 0 ? QStringLiteral(":end=") + num(plan_.cut_end) : QString())
                 << QStringLiteral("setpts=PTS-STARTPTS");
     }
     if (opt_.mirrorx) filters << QStringLiteral("hflip");
@@ -206,29 +141,30 @@ QString GraphBuilder::main_video() {
         const int image = add_image_input(in_.watermark_path);
         graph_ << chain(inputs, filters, QStringLiteral("[vcut]"))
                << watermark_overlay(QStringLiteral("[vcut]"), QStringLiteral("[%1:v:0]").arg(image),
-                                    QStringLiteral("[vmarked]"), QSize(width_, height_), in_.watermark_size,
-                                    in_.watermark_pos);
+                                    QStringLiteral("[vmarked]"), QSize(plan_.width, plan_.height),
+                                    in_.watermark_size, in_.watermark_pos);
         inputs = QStringLiteral("[vmarked]");
         filters.clear();
     }
     // The colour steps work pixel by pixel, so a shrink before them changes no more than rounding and
     // leaves fewer pixels to colour; a growth comes after them for the same reason.
-    const bool resize = composing() && common_height_ != height_;
-    const QString scale =
-        resize ? QStringLiteral("scale=%1:%2").arg(scaled_width(width_, height_)).arg(common_height_)
-               : QString();
-    const bool shrink = resize && common_height_ < height_;
+    const bool resize = composing() && plan_.common_height != plan_.height;
+    const QString scale = resize ? QStringLiteral("scale=%1:%2")
+                                       .arg(scaled_width(plan_.width, plan_.height))
+                                       .arg(plan_.common_height)
+                                 : QString();
+    const bool shrink = resize && plan_.common_height < plan_.height;
     if (shrink) filters << scale;
     filters << colour();
     filters << QStringLiteral("format=yuv420p");
     if (resize && !shrink) filters << scale;
     if (composing()) {
-        const int width = scaled_width(width_, height_);
-        const int x = (canvas_width_ - width) / 2;
-        if (width != canvas_width_)
+        const int width = scaled_width(plan_.width, plan_.height);
+        const int x = (plan_.canvas_width - width) / 2;
+        if (width != plan_.canvas_width)
             filters << QStringLiteral("pad=%1:%2:%3:0:black")
-                           .arg(canvas_width_)
-                           .arg(common_height_)
+                           .arg(plan_.canvas_width)
+                           .arg(plan_.common_height)
                            .arg(x - x % 2);
         filters << QStringLiteral("setsar=1");
     }
@@ -240,9 +176,9 @@ QString GraphBuilder::main_audio() {
     QString own;
     if (src_.has_audio()) {
         QStringList filters;
-        if (cut_) {
-            filters << QStringLiteral("atrim=start=") + num(cut_start_) +
-                           (opt_.remove_end > 0 ? QStringLiteral(":end=") + num(cut_end_) : QString())
+        if (plan_.cut) {
+            filters << QStringLiteral("atrim=start=") + num(plan_.cut_start) +
+                           (opt_.remove_end > 0 ? QStringLiteral(":end=") + num(plan_.cut_end) : QString())
                     << QStringLiteral("asetpts=PTS-STARTPTS");
         }
         if (opt_.speed != 1.0) filters << atempo_chain(opt_.speed);
@@ -254,10 +190,10 @@ QString GraphBuilder::main_audio() {
     const int music = add_input(in_.bgm_path);
     graph_ << QStringLiteral("[%1:a:0]atrim=end=%2,asetpts=PTS-STARTPTS,volume=%3,%4[abgm]")
                   .arg(music)
-                  .arg(num(length_), num(opt_.music_volume), audio_format_);
+                  .arg(num(plan_.length), num(opt_.music_volume), audio_format_);
     // Without a sound of its own the video takes the music alone, kept as long as the picture.
     if (own.isEmpty())
-        graph_ << QStringLiteral("[abgm]apad=whole_dur=%1[amain]").arg(num(length_));
+        graph_ << QStringLiteral("[abgm]apad=whole_dur=%1[amain]").arg(num(plan_.length));
     else
         graph_ << own + QStringLiteral("[abgm]amix=inputs=2:duration=first:normalize=0,%1[amain]")
                             .arg(audio_format_);
@@ -266,14 +202,15 @@ QString GraphBuilder::main_audio() {
 
 Segment GraphBuilder::main_segment() {
     Segment segment{main_video(), main_audio()};
-    if (segment.audio.isEmpty() && compose_audio_) segment.audio = silence(length_, QStringLiteral("main"));
+    if (segment.audio.isEmpty() && plan_.compose_audio)
+        segment.audio = silence(plan_.length, QStringLiteral("main"));
     return segment;
 }
 
 QString GraphBuilder::silence(double seconds, const QString& name) {
     const QString label = QStringLiteral("[s%1]").arg(name);
     graph_ << QStringLiteral("anullsrc=r=%1:cl=stereo,atrim=end=%2,%3%4")
-                  .arg(sample_rate_)
+                  .arg(plan_.sample_rate)
                   .arg(num(seconds), audio_format_, label);
     return label;
 }
@@ -281,17 +218,19 @@ QString GraphBuilder::silence(double seconds, const QString& name) {
 Segment GraphBuilder::clip_segment(const ClipInput& clip, const QString& name) {
     const int index = add_input(clip.path);
     const int width = scaled_width(clip.info.width, clip.info.height);
-    const int x = (canvas_width_ - width) / 2;
+    const int x = (plan_.canvas_width - width) / 2;
     Segment segment{QStringLiteral("[v%1]").arg(name), {}};
     QStringList filters{QStringLiteral("setpts=PTS-STARTPTS"), QStringLiteral("fps=") + src_.fps,
-                        QStringLiteral("scale=%1:%2").arg(width).arg(common_height_),
+                        QStringLiteral("scale=%1:%2").arg(width).arg(plan_.common_height),
                         QStringLiteral("format=yuv420p")};
-    if (width != canvas_width_)
-        filters
-            << QStringLiteral("pad=%1:%2:%3:0:black").arg(canvas_width_).arg(common_height_).arg(x - x % 2);
+    if (width != plan_.canvas_width)
+        filters << QStringLiteral("pad=%1:%2:%3:0:black")
+                       .arg(plan_.canvas_width)
+                       .arg(plan_.common_height)
+                       .arg(x - x % 2);
     filters << QStringLiteral("setsar=1");
     graph_ << chain(QStringLiteral("[%1:%2]").arg(index).arg(clip.info.video_index), filters, segment.video);
-    if (!compose_audio_) return segment;
+    if (!plan_.compose_audio) return segment;
     if (clip.info.has_audio()) {
         segment.audio = QStringLiteral("[a%1]").arg(name);
         graph_ << QStringLiteral("[%1:%2]asetpts=PTS-STARTPTS,%3%4")
@@ -315,11 +254,9 @@ Segment GraphBuilder::concatenate(std::vector<Segment> segments) {
 }
 
 EncodeJob GraphBuilder::build(const QString& dst_video_filename) {
-    plan_cut();
-    plan_canvas();
     add_input(in_.source.path);
     EncodeJob job;
-    job.total_frames = frames(length_);
+    job.total_frames = frames(plan_.length);
     std::vector<Segment> segments;
     if (in_.header) {
         segments.push_back(clip_segment(*in_.header, QStringLiteral("header")));
@@ -331,8 +268,8 @@ EncodeJob GraphBuilder::build(const QString& dst_video_filename) {
         job.total_frames += frames(in_.tailer->info.duration);
     }
     const Segment out = composing() ? concatenate(segments) : segments.front();
-    job.width = composing() ? canvas_width_ : width_;
-    job.height = composing() ? common_height_ : height_;
+    job.width = composing() ? plan_.canvas_width : plan_.width;
+    job.height = composing() ? plan_.common_height : plan_.height;
     job.has_audio = !out.audio.isEmpty();
     job.inputs = inputs_;
 

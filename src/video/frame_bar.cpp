@@ -18,7 +18,10 @@ void FrameBar::feed(const QString& progress_line) {
     bool ok = false;
     const qint64 frames = progress_line.mid(6).trimmed().toLongLong(&ok);
     // The frame count is an estimate from durations; the bar never runs past its end before the encoder ends.
-    if (!ok) return;
+    if (ok) reached(frames);
+}
+
+void FrameBar::reached(qint64 frames) {
     written_ = frames;
     move_to(std::min(frames, total_));
 }

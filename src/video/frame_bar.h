@@ -12,6 +12,8 @@ class FrameBar {
   public:
     FrameBar(ProgressLogger& logger, qint64 total);
     void feed(const QString& progress_line);
+    // The encoder has written this many frames.
+    void reached(qint64 frames);
     // The encoder ended well: the bar is full whatever the last count said.
     void finish();
     // The last count the encoder reported, which may fall short of the total or pass it.

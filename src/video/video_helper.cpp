@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 
+#include "av_log_capture.h"
 #include "core/error.h"
 #include "core/process_runner.h"
 #include "frame_bar.h"
+#include "inprocess_chain.h"
 #include "music_file.h"
 #include "option_checks.h"
 #include "partial_output.h"
@@ -16,6 +18,8 @@ namespace {
 
 // Progress comes twice a second while frames flow; a long silence is a hung encoder.
 constexpr std::chrono::minutes kEncoderStall{2};
+// x264's own choice for the cores there are, as ffmpeg leaves it.
+constexpr int kEncoderThreads = 0;
 // Durations rounded to whole frames, once per part joined, may miss the planned count by this much.
 constexpr qint64 kFramesRoundedAway = 2;
 
@@ -78,6 +82,28 @@ void VideoHelper::use_music_file(const QString& path) {
     local_music_ = true;
 }
 
+void VideoHelper::run_graph(const EncodeJob& job, FrameBar& bar, ToolErrors& errors) const {
+    core::ProcessSpec spec;
+    spec.program = QStringLiteral("ffmpeg");
+    spec.arguments = job.arguments;
+    spec.on_stdout_line = [&bar](const QString& line) { bar.feed(line); };
+    spec.on_stderr_line = [&errors](const QString& line) { errors.add(line); };
+    spec.stall_limit = kEncoderStall;
+    const core::ProcessResult result = core::ProcessRunner(std::move(spec)).run();
+    if (!result.ok()) throw errors.failure(QStringLiteral("ffmpeg"), result.describe());
+}
+
+void VideoHelper::run_inprocess(const ChainInputs& inputs, const EncodeJob& job, const QString& path,
+                                FrameBar& bar, ToolErrors& errors) const {
+    const AvLogCapture capture(errors);
+    InProcessChain::Settings settings;
+    settings.stall_limit = kEncoderStall;
+    settings.encoder_threads = kEncoderThreads;
+    InProcessChain(inputs, job.inputs, errors, settings).run(path, [&bar](int64_t frames) {
+        bar.reached(frames);
+    });
+}
+
 std::pair<QString, QString> VideoHelper::get_pos(const QString& position) {
     if (position == QLatin1String("right_top")) return {QStringLiteral("right"), QStringLiteral("top")};
     if (position == QLatin1String("left_bottom")) return {QStringLiteral("left"), QStringLiteral("bottom")};
@@ -85,7 +111,7 @@ std::pair<QString, QString> VideoHelper::get_pos(const QString& position) {
     return {QStringLiteral("left"), QStringLiteral("top")};
 }
 
-EncodeJob VideoHelper::plan(const VideoOptions& video_info, const QString& dst_video_filename) const {
+ChainInputs VideoHelper::chain_inputs_for(const VideoOptions& video_info) const {
     check_options(video_info);
     ChainInputs inputs;
     inputs.source = {src_video_filepath_, source_};
@@ -99,7 +125,11 @@ EncodeJob VideoHelper::plan(const VideoOptions& video_info, const QString& dst_v
     if (usable_file(bgm_filepath_)) inputs.bgm_path = bgm_filepath_;
     inputs.header = optional_clip(video_info.header_filepath);
     inputs.tailer = optional_clip(video_info.tailer_filepath);
-    return build_encode_job(inputs, dst_video_filename);
+    return inputs;
+}
+
+EncodeJob VideoHelper::plan(const VideoOptions& video_info, const QString& dst_video_filename) const {
+    return build_encode_job(chain_inputs_for(video_info), dst_video_filename);
 }
 
 void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video_filename,
@@ -107,17 +137,14 @@ void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video
     if (!local_music_) download_music(video_info.music_id);
     check_output(dst_video_filename, chain_inputs(src_video_filepath_, video_info, bgm_filepath_));
     PartialOutput output(dst_video_filename);
-    const EncodeJob job = plan(video_info, output.path());
+    const ChainInputs inputs = chain_inputs_for(video_info);
+    const EncodeJob job = build_encode_job(inputs, output.path());
     FrameBar bar(logger, job.total_frames);
     ToolErrors errors;
-    core::ProcessSpec spec;
-    spec.program = QStringLiteral("ffmpeg");
-    spec.arguments = job.arguments;
-    spec.on_stdout_line = [&bar](const QString& line) { bar.feed(line); };
-    spec.on_stderr_line = [&errors](const QString& line) { errors.add(line); };
-    spec.stall_limit = kEncoderStall;
-    const core::ProcessResult result = core::ProcessRunner(std::move(spec)).run();
-    if (!result.ok()) throw errors.failure(QStringLiteral("ffmpeg"), result.describe());
+    if (engine_ == ChainEngine::graph)
+        run_graph(job, bar, errors);
+    else
+        run_inprocess(inputs, job, output.path(), bar, errors);
     check_frames(bar, job, src_video_filepath_);
     check_decoding(errors, job);
     output.commit();

@@ -4,9 +4,12 @@
 #include <optional>
 #include <utility>
 
+#include "chain_engine.h"
 #include "filter_graph.h"
+#include "frame_bar.h"
 #include "media_info.h"
 #include "progress_logger.h"
+#include "tool_errors.h"
 #include "video_options.h"
 
 namespace video {
@@ -30,6 +33,8 @@ class VideoHelper {
     // output that is one of the chain's inputs throws OptionError before anything runs. Failures, a copy with
     // frames missing and an input ffmpeg could not fully decode throw core::Error.
     void start(const VideoOptions& video_info, const QString& dst_video_filename, ProgressLogger& logger);
+    // Runs later chains on this engine instead of the default.
+    void use_engine(ChainEngine engine) { engine_ = engine; }
     // The named placement of a watermark corner: (left|right, top|bottom); anything else is the top left.
     static std::pair<QString, QString> get_pos(const QString& position);
 
@@ -41,6 +46,12 @@ class VideoHelper {
     const QString& bgm_filepath() const { return bgm_filepath_; }
 
   private:
+    ChainInputs chain_inputs_for(const VideoOptions& video_info) const;
+    void run_graph(const EncodeJob& job, FrameBar& bar, ToolErrors& errors) const;
+    void run_inprocess(const ChainInputs& inputs, const EncodeJob& job, const QString& path, FrameBar& bar,
+                       ToolErrors& errors) const;
+
+    ChainEngine engine_ = kDefaultChainEngine;
     QString src_video_filepath_;
     MediaInfo source_;
     QString bgm_filepath_;

@@ -32,6 +32,7 @@ int run(const process::ProcessCommand& command) {
         std::printf("%s\n", qUtf8Printable(process::shell_command(QStringLiteral("ffmpeg"), job.arguments)));
         return 0;
     }
+    helper.use_engine(command.engine());
     process::TerminalBar bar(stderr);
     helper.start(command.options(), command.output(), bar);
     return 0;

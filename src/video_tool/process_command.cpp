@@ -71,23 +71,28 @@ video::CropRect crop_rect(const QString& text) {
 
 QString ProcessCommand::usage() {
     return QStringLiteral(
-        "usage: zadeviv-process SRC OUT [options]\n"
-        "  --crop X,Y,W,H       keep this region of the source (pixels)\n"
-        "  --remove-start S     cut S whole seconds (0-999) from the head\n"
-        "  --remove-end S       cut S whole seconds (0-999) from the tail\n"
-        "  --mirror             flip left-right\n"
-        "  --watermark IMAGE    lay a PNG or JPEG image over the video\n"
-        "  --wm-pos CORNER      left_top (default), right_top, left_bottom, right_bottom, or 左上 右上 左下 "
-        "右下\n"
-        "  --brightness F       multiply every colour component by F, 0.8-1.2 (default 1.0)\n"
-        "  --speed F            play F times faster, 0.8-1.2 (default 1.0)\n"
-        "  --grey               black and white\n"
-        "  --music FILE         mix this music under the video's own sound\n"
-        "  --music-volume F     the music's share of the mix, 0-1 (default 0.3)\n"
-        "  --intro FILE         put this MP4 before the video\n"
-        "  --outro FILE         put this MP4 after the video\n"
-        "  --print-command      show the ffmpeg command instead of running it\n"
-        "Exit status 0 only when OUT is a complete copy.\n");
+               "usage: zadeviv-process SRC OUT [options]\n"
+               "  --crop X,Y,W,H       keep this region of the source (pixels)\n"
+               "  --remove-start S     cut S whole seconds (0-999) from the head\n"
+               "  --remove-end S       cut S whole seconds (0-999) from the tail\n"
+               "  --mirror             flip left-right\n"
+               "  --watermark IMAGE    lay a PNG or JPEG image over the video\n"
+               "  --wm-pos CORNER      left_top (default), right_top, left_bottom, right_bottom, or 左上 "
+               "右上 左下 "
+               "右下\n"
+               "  --brightness F       multiply every colour component by F, 0.8-1.2 (default 1.0)\n"
+               "  --speed F            play F times faster, 0.8-1.2 (default 1.0)\n"
+               "  --grey               black and white\n"
+               "  --music FILE         mix this music under the video's own sound\n"
+               "  --music-volume F     the music's share of the mix, 0-1 (default 0.3)\n"
+               "  --intro FILE         put this MP4 before the video\n"
+               "  --outro FILE         put this MP4 after the video\n"
+               "  --engine NAME        graph (one ffmpeg run) or inprocess (libav in this program); default "
+               "%1\n"
+               "  --print-command      show the ffmpeg command of the graph instead of running it\n"
+               "Exit status 0 only when OUT is a complete copy.\n")
+        .arg(video::kDefaultChainEngine == video::ChainEngine::graph ? QStringLiteral("graph")
+                                                                     : QStringLiteral("inprocess"));
 }
 
 ProcessCommand::ProcessCommand(const QStringList& arguments) {
@@ -97,7 +102,7 @@ ProcessCommand::ProcessCommand(const QStringList& arguments) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
     };
     for (const char* name : {"crop", "remove-start", "remove-end", "watermark", "wm-pos", "brightness",
-                             "speed", "music", "music-volume", "intro", "outro"})
+                             "speed", "music", "music-volume", "intro", "outro", "engine"})
         valued(name);
     for (const char* name : {"mirror", "grey", "print-command"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
@@ -127,6 +132,13 @@ ProcessCommand::ProcessCommand(const QStringList& arguments) {
     options_.header_filepath = parser.value("intro");
     options_.tailer_filepath = parser.value("outro");
     print_command_ = parser.isSet("print-command");
+    if (parser.isSet("engine")) {
+        const auto engine = video::chain_engine_named(parser.value("engine"));
+        if (!engine)
+            refuse(
+                QStringLiteral("--engine wants graph or inprocess, not \"%1\"").arg(parser.value("engine")));
+        engine_ = *engine;
+    }
     // The chain skips a missing watermark, intro or outro; asked for by name, one is a typing slip.
     for (const char* name : {"watermark", "music", "intro", "outro"})
         if (parser.isSet(name) && !QFileInfo(parser.value(name)).isFile())

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "video/chain_engine.h"
 #include "video/video_options.h"
 
 namespace process {
@@ -21,6 +22,7 @@ class ProcessCommand {
     const video::VideoOptions& options() const { return options_; }
     const QString& music_file() const { return music_file_; }
     bool print_command() const { return print_command_; }
+    video::ChainEngine engine() const { return engine_; }
 
   private:
     QString source_;
@@ -28,6 +30,7 @@ class ProcessCommand {
     video::VideoOptions options_;
     QString music_file_;
     bool print_command_ = false;
+    video::ChainEngine engine_ = video::kDefaultChainEngine;
 };
 
 }  // namespace process

@@ -59,10 +59,12 @@ class ChainFailureTest : public ::testing::Test {
 
     // The job's error message; fails the test when the job succeeds.
     std::string failure_of(const QString& source, const VideoOptions& options, const QString& music = {},
-                           video::ProgressLogger* logger = nullptr) {
+                           video::ProgressLogger* logger = nullptr,
+                           video::ChainEngine engine = video::kDefaultChainEngine) {
         RecordingLogger recording;
         try {
             VideoHelper helper(media(source));
+            helper.use_engine(engine);
             if (!music.isEmpty()) helper.use_music_file(media(music));
             helper.start(options, out_, logger ? *logger : recording);
         } catch (const core::Error& error) {
@@ -99,12 +101,16 @@ TEST_F(ChainFailureTest, ASourceWithUndecodablePartsFailsNamingIt) {
     expect_folder_untouched();
 }
 
-TEST_F(ChainFailureTest, AnEncoderFailureLeavesNothingNew) {
-    const std::string message = failure_of("whole.mp4", {}, "noise.mp3");
-    EXPECT_NE(message.find("ffmpeg failed (exit code"), std::string::npos) << message;
+TEST_F(ChainFailureTest, AnUnreadableMusicFailsOnEitherEngineAndLeavesNothingNew) {
+    const std::string graph = failure_of("whole.mp4", {}, "noise.mp3", nullptr, video::ChainEngine::graph);
+    EXPECT_NE(graph.find("ffmpeg failed (exit code"), std::string::npos) << graph;
+    expect_folder_untouched();
+    const std::string own = failure_of("whole.mp4", {}, "noise.mp3", nullptr, video::ChainEngine::inprocess);
+    EXPECT_NE(own.find(media("noise.mp3").toStdString() + ": "), std::string::npos) << own;
     expect_folder_untouched();
 }
 
+// The graph engine's encoder is a child process, which can be killed.
 TEST_F(ChainFailureTest, AKilledEncoderIsNamedWithItsSignal) {
     // Kills our own ffmpeg child, found by its parent, at its first progress report.
     struct Killer : RecordingLogger {
@@ -122,7 +128,7 @@ TEST_F(ChainFailureTest, AKilledEncoderIsNamedWithItsSignal) {
         }
         bool killed = false;
     } killer;
-    const std::string message = failure_of("long.mp4", {}, {}, &killer);
+    const std::string message = failure_of("long.mp4", {}, {}, &killer, video::ChainEngine::graph);
     EXPECT_TRUE(killer.killed);
     EXPECT_NE(message.find("killed by signal SIGKILL"), std::string::npos) << message;
     expect_folder_untouched();

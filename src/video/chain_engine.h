@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace video {
+
+// What runs a chain: one ffmpeg child process with a filter graph, or libav in this process with our own
+// picture steps.
+enum class ChainEngine { graph, inprocess };
+
+inline constexpr ChainEngine kDefaultChainEngine = ChainEngine::inprocess;
+
+// "graph" or "inprocess"; nothing for another word.
+std::optional<ChainEngine> chain_engine_named(const QString& name);
+
+}  // namespace video
