@@ -76,12 +76,10 @@ class EngineParityTest : public ::testing::Test {
                 QStringLiteral("-i"), QStringLiteral("sine=f=880:r=48000"), QStringLiteral("-t"),
                 QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
                 QStringLiteral("-c:a"), QStringLiteral("aac"), media("outro.mp4")});
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("color=c=red:s=30x16,format=rgba,geq=r=255:g=40:b=0:a='if(lt(X,15),255,90)'"),
-                QStringLiteral("-frames:v"), QStringLiteral("1"), media("mark.png")});
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone(1000, 0.5),
-                QStringLiteral("-t"), QStringLiteral("1.5"), QStringLiteral("-c:a"),
-                QStringLiteral("libmp3lame"), media("music.mp3")});
+        make_picture(
+            media("mark.png"),
+            QStringLiteral("color=c=red:s=30x16,format=rgba,geq=r=255:g=40:b=0:a='if(lt(X,15),255,90)'"));
+        make_music(media("music.mp3"), tone(1000, 0.5), 1.5);
     }
     static void TearDownTestSuite() { media_.reset(); }
     static QString media(const QString& name) { return media_->filePath(name); }

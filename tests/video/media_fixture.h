@@ -37,6 +37,20 @@ inline QString make_clip(const QString& path, const QString& picture, double sec
     return path;
 }
 
+// One picture from a lavfi picture source, in the format the path's extension names.
+inline QString make_picture(const QString& path, const QString& picture) {
+    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture,
+            QStringLiteral("-frames:v"), QStringLiteral("1"), path});
+    return path;
+}
+
+// An MP3 of `seconds` from a lavfi sound source.
+inline QString make_music(const QString& path, const QString& sound, double seconds) {
+    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sound, QStringLiteral("-t"),
+            QString::number(seconds), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), path});
+    return path;
+}
+
 // A sine of the given amplitude (0..1) as a lavfi sound source.
 inline QString tone(int hertz, double amplitude) {
     return QStringLiteral("aevalsrc=%1*sin(2*PI*%2*t):s=44100:c=stereo").arg(amplitude).arg(hertz);

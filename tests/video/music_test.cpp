@@ -36,9 +36,7 @@ class MusicTest : public ::testing::Test {
         make_clip(media("voiced.mp4"), QStringLiteral("color=c=gray:s=160x120:r=25"), 3, tone(440, 0.2));
         make_clip(media("mute.mp4"), QStringLiteral("color=c=gray:s=160x120:r=25"), 3);
         for (const auto& [name, seconds] : {std::pair{"short.mp3", 1.5}, std::pair{"long.mp3", 10.0}}) {
-            ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone(1000, 0.5),
-                    QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:a"),
-                    QStringLiteral("libmp3lame"), media(name)});
+            make_music(media(name), tone(1000, 0.5), seconds);
         }
     }
     static void TearDownTestSuite() { media_.reset(); }

@@ -25,9 +25,7 @@ namespace {
 class MusicPreviewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone(660, 0.5),
-                QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-c:a"),
-                QStringLiteral("libmp3lame"), media_.filePath("song.mp3")});
+        make_music(media_.filePath("song.mp3"), tone(660, 0.5), 1);
         server_.server().Get("/song.mp3", [this](const httplib::Request&, httplib::Response& reply) {
             ++requests_;
             reply.set_content(test_support::read_bytes(media_.filePath("song.mp3")).toStdString(),

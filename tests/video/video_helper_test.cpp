@@ -38,9 +38,9 @@ class VideoHelperTest : public ::testing::Test {
         make_clip(path("intro.mp4"), QStringLiteral("color=c=lime:s=240x90:r=30"), 1);
         make_clip(path("outro.mp4"), QStringLiteral("color=c=red:s=100x200:r=25"), 1, tone(880, 0.2));
         // 20 x 10: the left half opaque red, the right half fully transparent.
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("color=c=red:s=20x10,format=rgba,geq=r=255:g=0:b=0:a='if(lt(X,10),255,0)'"),
-                QStringLiteral("-frames:v"), QStringLiteral("1"), path(QStringLiteral("mark.png"))});
+        make_picture(
+            path(QStringLiteral("mark.png")),
+            QStringLiteral("color=c=red:s=20x10,format=rgba,geq=r=255:g=0:b=0:a='if(lt(X,10),255,0)'"));
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
@@ -173,11 +173,10 @@ TEST_F(VideoHelperTest, WatermarkSitsFlushInItsCornerOfTheCroppedPictureFromFirs
 // The colour of the mark's invisible pixels (white here, as many editors save them) must not wash out its
 // visible ones: 1-pixel stripes of opaque red and transparent white over black come out red, not pink.
 TEST_F(VideoHelperTest, WatermarkKeepsItsColourToItsEdges) {
-    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral(
-                "color=c=red:s=40x20,format=rgba,geq=r=255:g='if(mod(X,2),255,0)':b='if(mod(X,2),255,0)'"
-                ":a='if(mod(X,2),0,255)'"),
-            QStringLiteral("-frames:v"), QStringLiteral("1"), path("stripes.png")});
+    make_picture(path("stripes.png"),
+                 QStringLiteral(
+                     "color=c=red:s=40x20,format=rgba,geq=r=255:g='if(mod(X,2),255,0)':b='if(mod(X,2),255,0)'"
+                     ":a='if(mod(X,2),0,255)'"));
     make_clip(path("black.mp4"), QStringLiteral("color=c=black:s=160x120:r=25"), 2);
     VideoOptions options;
     options.watermark_filepath = path("stripes.png");
@@ -197,10 +196,9 @@ TEST_F(VideoHelperTest, WatermarkKeepsItsColourToItsEdges) {
 
     // An opaque red band in a mark of transparent white over blue: the picture keeps its own colour right up
     // to the band, and the band keeps its own to its edge, with no rim on either side.
-    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("color=c=red:s=40x20,format=rgba,geq=r=255:g='if(between(X,12,27),0,255)'"
-                           ":b='if(between(X,12,27),0,255)':a='if(between(X,12,27),255,0)'"),
-            QStringLiteral("-frames:v"), QStringLiteral("1"), path("band.png")});
+    make_picture(path("band.png"),
+                 QStringLiteral("color=c=red:s=40x20,format=rgba,geq=r=255:g='if(between(X,12,27),0,255)'"
+                                ":b='if(between(X,12,27),0,255)':a='if(between(X,12,27),255,0)'"));
     options.watermark_filepath = path("band.png");
     const Frame band = frame_at(run("blue.mp4", options), 1.0);
     for (int y : {4, 10, 15}) {
@@ -210,9 +208,7 @@ TEST_F(VideoHelperTest, WatermarkKeepsItsColourToItsEdges) {
 
     // An odd-sized mark in an odd place is laid whole, to its first and last row and column: white on black,
     // whose edges no colour subsampling blurs.
-    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("color=c=white:s=21x11,format=rgb24"), QStringLiteral("-frames:v"),
-            QStringLiteral("1"), path("odd.png")});
+    make_picture(path("odd.png"), QStringLiteral("color=c=white:s=21x11,format=rgb24"));
     options.watermark_filepath = path("odd.png");
     options.watermark_position = QStringLiteral("right_bottom");
     const Frame corner = frame_at(run("black.mp4", options), 1.0);
@@ -226,9 +222,7 @@ TEST_F(VideoHelperTest, WatermarkKeepsItsColourToItsEdges) {
 // A name is a name: never a numbered image sequence, whatever its extension says.
 TEST_F(VideoHelperTest, WatermarkFileIsTheOneNamed) {
     // The file a sequence pattern "wm%d.png" would take instead.
-    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("color=c=lime:s=20x10"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-            path("wm1.png")});
+    make_picture(path("wm1.png"), QStringLiteral("color=c=lime:s=20x10"));
     for (const QString name : {"wm%d.png", "mark png named.jpg", "mark"}) {
         SCOPED_TRACE(name.toStdString());
         QFile::remove(path(name));

@@ -42,12 +42,10 @@ class ZadevivProcessTest : public ::testing::Test {
             QStringLiteral("color=c=black:s=160x120:r=25,drawbox=x=0:y=0:w=40:h=120:color=white:t=fill"), 4,
             tone(440, 0.2));
         // 20 x 10: the left half opaque red, the right half fully transparent.
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("color=c=red:s=20x10,format=rgba,geq=r=255:g=0:b=0:a='if(lt(X,10),255,0)'"),
-                QStringLiteral("-frames:v"), QStringLiteral("1"), path("mark.png")});
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone(1000, 0.5),
-                QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:a"),
-                QStringLiteral("libmp3lame"), path("music.mp3")});
+        make_picture(
+            path("mark.png"),
+            QStringLiteral("color=c=red:s=20x10,format=rgba,geq=r=255:g=0:b=0:a='if(lt(X,10),255,0)'"));
+        make_music(path("music.mp3"), tone(1000, 0.5), 10);
     }
     static void TearDownTestSuite() { dir_.reset(); }
     static QString path(const QString& name) { return dir_->filePath(name); }
