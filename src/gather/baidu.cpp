@@ -29,7 +29,7 @@ std::string listing_body(const QString& author_id, int page) {
            "%26video_type%3Dmedia%26sort_type%3Dsort_by_time";
 }
 
-GatheredVideo listing_record(const nlohmann::json& content) {
+GatheredVideo baidu_listing_record(const nlohmann::json& content) {
     GatheredVideo video;
     video.third_id = json_text(content.at("vid"));
     video.title = json_text(content.at("title")).remove(kSiteSuffix);
@@ -64,7 +64,7 @@ std::vector<GatheredVideo> Baidu::get_author_videos(const QString& author_id, in
             const nlohmann::json reply = http::request_post(url, listing_body(author_id, page));
             const nlohmann::json& data = reply.at("baijia/listall").at("data");
             for (const nlohmann::json& result : data.at("results"))
-                videos.push_back(listing_record(result.at("content")));
+                videos.push_back(baidu_listing_record(result.at("content")));
             const nlohmann::json& has_more = data.at("has_more");
             more = has_more.is_number() && has_more == 1;
         } catch (const std::exception& error) {

@@ -24,7 +24,7 @@ QString encoded(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-std::optional<GatheredVideo> listing_record(const nlohmann::json& element) {
+std::optional<GatheredVideo> dayu_listing_record(const nlohmann::json& element) {
     GatheredVideo video;
     video.third_id = json_text(element.at("content_id"));
     video.title = json_text(element.at("title"));
@@ -76,7 +76,7 @@ std::vector<GatheredVideo> Dayu::get_author_videos(const QString& author_id, int
             const nlohmann::json& data = reply.at("data");
             if (data.empty()) break;
             for (const nlohmann::json& element : data)
-                if (auto video = listing_record(element)) videos.push_back(*video);
+                if (auto video = dayu_listing_record(element)) videos.push_back(*video);
         } catch (const std::exception& error) {
             logger::warning_exception(
                 error, QStringLiteral("Dayu listing of %1, page %2").arg(author_id, QString::number(page)));

@@ -9,10 +9,10 @@ namespace platforms {
 
 namespace {
 
-const QString kUploadPath = QStringLiteral("/video/upload.html");
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"nav-item message\"]");
-constexpr double kLoginWait = 30;
-constexpr double kUploadWait = 120;
+const QString kBilibiliUploadPath = QStringLiteral("/video/upload.html");
+const QString kBilibiliLoggedInMarker = QStringLiteral("//div[@class=\"nav-item message\"]");
+constexpr double kBilibiliLoginWait = 30;
+constexpr double kBilibiliUploadWait = 120;
 
 const QString kRemoveFeatureGuide = QStringLiteral(
     "var element = document.getElementsByClassName(\"new-feature-guide-v2-container\")[0];\n"
@@ -28,7 +28,7 @@ Bilibili::Bilibili(const PlatformInfo& platform, browser::WebDriver& driver, con
       account(account) {}
 
 bool Bilibili::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain, 1);
+    return restore_saved_login(home_url, cookie_filepath, kBilibiliLoggedInMarker, Reload::OpenAgain, 1);
 }
 
 bool Bilibili::to_home() {
@@ -39,10 +39,10 @@ bool Bilibili::to_home() {
 
 void Bilibili::login_auth(qint64 account_id) {
     // Logged out, the back-office's upload page is where the login form shows.
-    driver.get(hosts::url(platform.hosts_key, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kBilibiliUploadPath));
     core::pause(1);
     show_message(QStringLiteral("哔哩哔哩：登录状态失效，请在30秒内手动登录"));
-    wait_for_manual_login(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kBilibiliLoggedInMarker, kBilibiliLoginWait);
     show_message(QStringLiteral("哔哩哔哩：授权登录成功"));
     keep_login(cookie_filepath, account_id, platform.login_days);
     core::pause(1);
@@ -51,11 +51,11 @@ void Bilibili::login_auth(qint64 account_id) {
 bool Bilibili::publish_video(const QString& video_path, const QString& title, const QString& image_path,
                              [[maybe_unused]] const QString& catename,
                              [[maybe_unused]] const QStringList& tags) {
-    driver.get(hosts::url(platform.hosts_key, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kBilibiliUploadPath));
     core::pause(5);
     upload_video(QStringLiteral("//input[@name=\"buploader\"]"), video_path);
     wait_for_upload(QStringLiteral("//div[@class=\"item-status-wrp\"]//i[@class=\"icon-success-v2\"]"),
-                    kUploadWait);
+                    kBilibiliUploadWait);
     optional_step(QStringLiteral("remove the feature guide"),
                   [this] { driver.execute_script(kRemoveFeatureGuide); });
     optional_step(QStringLiteral("upload the cover"), [this, &image_path] { upload_cover(image_path); });

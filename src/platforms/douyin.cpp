@@ -9,22 +9,22 @@ namespace platforms {
 
 namespace {
 
-const QString kUploadPath = QStringLiteral("/content/upload");
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"semi-navigation-footer\"]");
-constexpr double kLoginWait = 60;
-constexpr double kUploadWait = 300;
+const QString kDouyinUploadPath = QStringLiteral("/content/upload");
+const QString kDouyinLoggedInMarker = QStringLiteral("//div[@class=\"semi-navigation-footer\"]");
+constexpr double kDouyinLoginWait = 60;
+constexpr double kDouyinUploadWait = 300;
 
 }  // namespace
 
 DouYin::DouYin(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
       platform(platform),
-      home_url(hosts::url(platform.hosts_key, kUploadPath)),
+      home_url(hosts::url(platform.hosts_key, kDouyinUploadPath)),
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool DouYin::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain);
+    return restore_saved_login(home_url, cookie_filepath, kDouyinLoggedInMarker, Reload::OpenAgain);
 }
 
 bool DouYin::to_home() {
@@ -36,13 +36,13 @@ bool DouYin::to_home() {
 void DouYin::login_auth(qint64 account_id) {
     driver.get(home_url);
     show_message(QStringLiteral("抖音 请在60秒内完成登录操作"));
-    wait_for_manual_login(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kDouyinLoggedInMarker, kDouyinLoginWait);
     keep_login(cookie_filepath, account_id, platform.login_days);
     show_message(QStringLiteral("抖音 授权登录成功"));
 }
 
 bool DouYin::publish_video(const VideoItem& item) {
-    driver.get(hosts::url(platform.hosts_key, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kDouyinUploadPath));
     core::pause(5);
     upload_video(QStringLiteral("//div[@class=\"card-container-creator-layout\"]//input[@type=\"file\"]"),
                  item.video_path);
@@ -52,7 +52,7 @@ bool DouYin::publish_video(const VideoItem& item) {
         QStringLiteral("//div[@class=\"notranslate public-DraftEditor-content\" and @role=\"combobox\"]"))
         .send_keys(item.video_title);
     wait_for_upload(QStringLiteral("//div[@class=\"preview-box\"]//div[contains(text(), \"重新上传\")]"),
-                    kUploadWait);
+                    kDouyinUploadWait);
     core::pause(1);
     core::job_submit();
     driver.find_element(browser::By::XPath, QStringLiteral("//button[contains(text(),\"发布\")]")).click();

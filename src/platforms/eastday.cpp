@@ -13,9 +13,9 @@ namespace platforms {
 
 namespace {
 
-const QString kLoggedInMarker = QStringLiteral("//span[@class=\"info-name\"]");
-constexpr double kUploadWait = 180;
-constexpr int kTitleLength = 28;
+const QString kEastdayLoggedInMarker = QStringLiteral("//span[@class=\"info-name\"]");
+constexpr double kEastdayUploadWait = 180;
+constexpr int kEastdayTitleLength = 28;
 
 // Clicks every dropdown item whose text, untrimmed, equals arguments[0]; gives whether it clicked one.
 const QString kCategoryScript = QStringLiteral(
@@ -41,7 +41,7 @@ EastDay::EastDay(const PlatformInfo& platform, browser::WebDriver& driver, const
       password(account.password) {}
 
 bool EastDay::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+    return restore_saved_login(home_url, cookie_filepath, kEastdayLoggedInMarker);
 }
 
 void EastDay::to_home() {
@@ -69,7 +69,7 @@ bool EastDay::publish_video(const QString& video_path, const QString& title, con
     open_upload_form();
     upload_video(QStringLiteral("//div[@id=\"videoUpload\"]//input[@name=\"file\"]"), video_path);
     core::pause(3);
-    wait_for_upload(QStringLiteral("//div[@class=\"video-sucess-info\"]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//div[@class=\"video-sucess-info\"]"), kEastdayUploadWait);
     core::pause(10);
     fill_texts(title, description);
     core::pause(3);
@@ -103,7 +103,7 @@ void EastDay::fill_texts(const QString& title, const QString& description) {
         find_element_by_xpath(QStringLiteral("//input[@placeholder=\"请输入标题（5-30字）\"]"));
     core::pause(3);
     title_input.clear();
-    title_input.send_keys(files::first_characters(title, kTitleLength));
+    title_input.send_keys(files::first_characters(title, kEastdayTitleLength));
     if (description.isEmpty()) return;
     core::pause(3);
     browser::WebElement description_input =

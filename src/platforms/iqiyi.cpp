@@ -11,9 +11,9 @@ namespace platforms {
 
 namespace {
 
-const QString kLoggedInMarker = QStringLiteral("//li[@class=\"user\"]");
-constexpr double kLoginWait = 60;
-constexpr double kUploadWait = 60;
+const QString kIqiyiLoggedInMarker = QStringLiteral("//li[@class=\"user\"]");
+constexpr double kIqiyiLoginWait = 60;
+constexpr double kIqiyiUploadWait = 60;
 
 // Anonymous cross-origin mode, so the browser can check the digest of a script from another origin.
 const QString kLoadJquery = QStringLiteral(
@@ -48,7 +48,7 @@ Iqiyi::Iqiyi(const PlatformInfo& platform, browser::WebDriver& driver, const Acc
       account(account) {}
 
 bool Iqiyi::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+    return restore_saved_login(home_url, cookie_filepath, kIqiyiLoggedInMarker);
 }
 
 bool Iqiyi::to_home() {
@@ -61,7 +61,7 @@ void Iqiyi::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("爱奇艺号：登录状态失效，请在60秒内手动完成登录"));
-    wait_for_manual_login(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kIqiyiLoggedInMarker, kIqiyiLoginWait);
     keep_login(cookie_filepath, account_id, platform.login_days);
     core::pause(1);
     show_message(QStringLiteral("爱奇艺号 授权登录成功"));
@@ -77,7 +77,7 @@ bool Iqiyi::publish_video(const VideoItem& item, const QString& catename,
     core::pause(1);
     load_jquery();
     core::pause(3);
-    wait_for_upload(QStringLiteral("//i[@class=\"mp-iconsvg svg-complete rt\"]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//i[@class=\"mp-iconsvg svg-complete rt\"]"), kIqiyiUploadWait);
     core::pause(3);
     clear_and_type(QStringLiteral("//ul[@class=\"uv-form-list uv-form-list-ugc\"]//li[1]//input"),
                    item.video_title);

@@ -10,9 +10,9 @@ namespace platforms {
 
 namespace {
 
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-info\"]");
-constexpr double kLoginWait = 60;
-constexpr double kUploadWait = 300;
+const QString kKuaishouLoggedInMarker = QStringLiteral("//div[@class=\"user-info\"]");
+constexpr double kKuaishouLoginWait = 60;
+constexpr double kKuaishouUploadWait = 300;
 
 const QString kDescriptionScript =
     QStringLiteral("document.getElementsByClassName(\"published-description\")[0].innerText = arguments[0];");
@@ -33,7 +33,7 @@ KuaiShou::KuaiShou(const PlatformInfo& platform, browser::WebDriver& driver, con
       account(account) {}
 
 bool KuaiShou::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain);
+    return restore_saved_login(home_url, cookie_filepath, kKuaishouLoggedInMarker, Reload::OpenAgain);
 }
 
 bool KuaiShou::to_home() {
@@ -46,7 +46,7 @@ void KuaiShou::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("快手 请在60秒内完成登录操作"));
-    wait_for_manual_login(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kKuaishouLoggedInMarker, kKuaishouLoginWait);
     core::pause(3);
     keep_login(cookie_filepath, account_id, platform.login_days);
     show_message(QStringLiteral("快手 授权登录成功"));
@@ -58,7 +58,7 @@ bool KuaiShou::publish_video(const VideoItem& item, const QString& catename) {
     upload_video(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);
     wait_for_upload(QStringLiteral("//div[@class=\"file-name-card\"]//span[contains(text(), \"上传完成\")]"),
-                    kUploadWait);
+                    kKuaishouUploadWait);
     core::pause(3);
     // The form has no title field of its own: the title goes into the description.
     driver.execute_script(kDescriptionScript, browser::Json::array({item.video_title.toStdString()}));

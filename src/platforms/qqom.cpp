@@ -10,9 +10,9 @@ namespace platforms {
 
 namespace {
 
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"omui-avatar\"]");
-constexpr double kLoginWait = 60;
-constexpr double kUploadWait = 300;
+const QString kQqomLoggedInMarker = QStringLiteral("//div[@class=\"omui-avatar\"]");
+constexpr double kQqomLoginWait = 60;
+constexpr double kQqomUploadWait = 300;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ QQOM::QQOM(const PlatformInfo& platform, browser::WebDriver& driver, const Accou
       account(account) {}
 
 bool QQOM::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain);
+    return restore_saved_login(home_url, cookie_filepath, kQqomLoggedInMarker, Reload::OpenAgain);
 }
 
 bool QQOM::to_home() {
@@ -37,7 +37,7 @@ void QQOM::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("腾讯企鹅号：登录状态失效，请在60秒内手动登录"));
-    wait_for_manual_login(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kQqomLoggedInMarker, kQqomLoginWait);
     show_message(QStringLiteral("腾讯企鹅号：授权登录成功"));
     keep_login(cookie_filepath, account_id, platform.login_days);
     core::pause(1);
@@ -59,7 +59,7 @@ bool QQOM::publish_video(const VideoItem& item, const QString&, const QString& s
     core::pause(5);
     driver.execute_script(QStringLiteral("window.scrollTo(0,document.body.scrollHeight)"));
     core::pause(3);
-    wait_for_upload(QStringLiteral("//i[@class=\"omui-icon omui-icon-success-reverse\"]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//i[@class=\"omui-icon omui-icon-success-reverse\"]"), kQqomUploadWait);
     core::pause(3);
     find_element_by_xpath(QStringLiteral("//button[contains(text(), \"存草稿\")]")).click();
     core::pause(3);

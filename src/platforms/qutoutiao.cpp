@@ -13,9 +13,9 @@ namespace platforms {
 
 namespace {
 
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"avatar-wrapper\"]");
-constexpr double kUploadWait = 300;
-constexpr int kTitleLength = 28;
+const QString kQutoutiaoLoggedInMarker = QStringLiteral("//div[@class=\"avatar-wrapper\"]");
+constexpr double kQutoutiaoUploadWait = 300;
+constexpr int kQutoutiaoTitleLength = 28;
 
 // In the group under the last heading equal to arguments[0] (the first group when none is), clicks every
 // entry equal to arguments[1]; gives whether a heading matched and whether an entry was clicked.
@@ -53,7 +53,7 @@ QuToutiao::QuToutiao(const PlatformInfo& platform, browser::WebDriver& driver, c
       password(account.password) {}
 
 bool QuToutiao::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+    return restore_saved_login(home_url, cookie_filepath, kQutoutiaoLoggedInMarker);
 }
 
 void QuToutiao::to_home() {
@@ -85,7 +85,7 @@ PublishResult QuToutiao::publish_video(const VideoItem& item, const QString& cat
     core::pause(5);
     upload_video(QStringLiteral("//input[@id=\"inp-video-file\"]"), item.video_path);
     wait_for_upload(QStringLiteral("//div[@class=\"upload-status\"]//span[contains(text(), \"上传成功\")]"),
-                    kUploadWait);
+                    kQutoutiaoUploadWait);
     core::pause(3);
     fill_texts(item);
     core::pause(3);
@@ -113,7 +113,7 @@ void QuToutiao::fill_texts(const VideoItem& item) {
         driver.find_element(browser::By::XPath, QStringLiteral("//input[@placeholder=\"内容标题5-30字\"]"));
     title.send_keys(browser::keys::chord(browser::keys::Control, QStringLiteral("a")));
     title.send_keys(browser::keys::Delete);
-    title.send_keys(files::first_characters(item.video_title, kTitleLength));
+    title.send_keys(files::first_characters(item.video_title, kQutoutiaoTitleLength));
     optional_step(QStringLiteral("description"), [&] {
         core::pause(1);
         clear_and_type(QStringLiteral("//div[@class=\"description-wrapper\"]//textarea"), item.video_desc);

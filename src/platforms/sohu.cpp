@@ -10,9 +10,9 @@ namespace platforms {
 
 namespace {
 
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-wrap\"]");
-constexpr double kLoginWait = 60;
-constexpr double kUploadWait = 120;
+const QString kSohuLoggedInMarker = QStringLiteral("//div[@class=\"user-wrap\"]");
+constexpr double kSohuLoginWait = 60;
+constexpr double kSohuUploadWait = 120;
 
 // Clicks every entry of the dropdown (0 first, 1 second) whose trimmed text equals arguments[1]; gives
 // whether it clicked one.
@@ -42,7 +42,7 @@ Sohu::Sohu(const PlatformInfo& platform, browser::WebDriver& driver, const Accou
       account(account) {}
 
 bool Sohu::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+    return restore_saved_login(home_url, cookie_filepath, kSohuLoggedInMarker);
 }
 
 bool Sohu::to_home() {
@@ -55,7 +55,7 @@ void Sohu::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(3);
     show_message(QStringLiteral("搜狐号 请在60秒内手动完成登录操作"));
-    wait_for_manual_login(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kSohuLoggedInMarker, kSohuLoginWait);
     core::pause(1);
     keep_login(cookie_filepath, account_id, platform.login_days);
     show_message(QStringLiteral("搜狐号 授权登录成功"));
@@ -71,7 +71,7 @@ bool Sohu::publish_video(const QString& video_path, const QString& title, const 
     upload_video(QStringLiteral("//div[@class=\"upload-area\"]//input[@name=\"video\"]"), video_path);
     core::pause(3);
     wait_for_upload(QStringLiteral("//div[@class=\"video-item\"]//p[@class=\"upload-tip upload-success\"]"),
-                    kUploadWait);
+                    kSohuUploadWait);
     core::pause(3);
     clear_and_type(QStringLiteral("//div[@class=\"publish-title\"]//input"), title);
     core::pause(3);

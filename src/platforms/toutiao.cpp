@@ -10,11 +10,11 @@ namespace platforms {
 
 namespace {
 
-const QString kUploadPath = QStringLiteral("/profile_v4/xigua/upload-video");
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"user-panel\"]");
+const QString kToutiaoUploadPath = QStringLiteral("/profile_v4/xigua/upload-video");
+const QString kToutiaoLoggedInMarker = QStringLiteral("//div[@class=\"user-panel\"]");
 const QString kLoginMarker = QStringLiteral("//div[@class=\"auth-avator user-auth-avator\"]");
-constexpr double kLoginWait = 60;
-constexpr double kUploadWait = 300;
+constexpr double kToutiaoLoginWait = 60;
+constexpr double kToutiaoUploadWait = 300;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ Toutiao::Toutiao(const PlatformInfo& platform, browser::WebDriver& driver, const
       account(account) {}
 
 bool Toutiao::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+    return restore_saved_login(home_url, cookie_filepath, kToutiaoLoggedInMarker);
 }
 
 bool Toutiao::to_home() {
@@ -39,19 +39,19 @@ void Toutiao::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("今日头条：登录状态失效，请在60秒内手动登录"));
-    wait_for_manual_login(kLoginMarker, kLoginWait);
+    wait_for_manual_login(kLoginMarker, kToutiaoLoginWait);
     keep_login(cookie_filepath, account_id, platform.login_days);
     core::pause(1);
     show_message(QStringLiteral("今日头条 授权登录成功"));
 }
 
 bool Toutiao::publish_video(const VideoItem& item) {
-    driver.get(hosts::url(platform.hosts_key, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kToutiaoUploadPath));
     core::pause(5);
     optional_step(QStringLiteral("dismissing the upload form's dialog"), [this] { driver.dismiss_alert(); });
     core::pause(1);
     upload_video(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
-    wait_for_upload(QStringLiteral("//span[contains(text(), \"上传成功\")]"), kUploadWait);
+    wait_for_upload(QStringLiteral("//span[contains(text(), \"上传成功\")]"), kToutiaoUploadWait);
     core::job_step(QStringLiteral("填写标题和简介"));
     fill_texts(item);
     core::job_step(QStringLiteral("上传封面"));

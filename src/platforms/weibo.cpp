@@ -14,9 +14,9 @@ namespace {
 
 // The Sina login site, which logs in every Sina service and sends the browser back to Weibo.
 const QString kLoginSite = QStringLiteral("sina_login");
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"gn_set S_line1\"]");
-constexpr double kUploadWait = 180;
-constexpr int kTitleLength = 28;
+const QString kWeiboLoggedInMarker = QStringLiteral("//div[@class=\"gn_set S_line1\"]");
+constexpr double kWeiboUploadWait = 180;
+constexpr int kWeiboTitleLength = 28;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ Weibo::Weibo(const PlatformInfo& platform, browser::WebDriver& driver, const Acc
       password(account.password) {}
 
 bool Weibo::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::Refresh, 5);
+    return restore_saved_login(home_url, cookie_filepath, kWeiboLoggedInMarker, Reload::Refresh, 5);
 }
 
 bool Weibo::to_home() {
@@ -49,7 +49,7 @@ void Weibo::password_login() {
     driver.find_element(browser::By::XPath, QStringLiteral("//input[@type=\"submit\"]")).click();
     core::pause(3);
     show_message(QStringLiteral("新浪微博 如果需要安全验证，请手动操作"));
-    wait_for_manual_login(kLoggedInMarker, element_timeout);
+    wait_for_manual_login(kWeiboLoggedInMarker, element_timeout);
     show_message(QStringLiteral("新浪微博：授权登录成功"));
     keep_login(cookie_filepath, account.id, platform.login_days);
     core::pause(1);
@@ -65,10 +65,10 @@ bool Weibo::publish_video(const QString& title, const QString& text, const QStri
     upload_video(QStringLiteral("//input[@name=\"video\"]"), video_path);
     core::pause(3);
     find_element_by_xpath(QStringLiteral("//input[@action-type=\"inputTitle\"]"))
-        .send_keys(files::first_characters(title, kTitleLength));
+        .send_keys(files::first_characters(title, kWeiboTitleLength));
     core::pause(1);
     wait_for_upload(QStringLiteral("//div[@class=\"video_upbox\"]//span[@class=\"W_icon icon_succ\"]"),
-                    kUploadWait);
+                    kWeiboUploadWait);
     core::pause(1);
     find_element_by_xpath(QStringLiteral("//div[@class=\"W_layer_btn\"]//a[@node-type=\"completeBtn\"]"))
         .click();

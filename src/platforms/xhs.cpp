@@ -9,10 +9,10 @@ namespace platforms {
 
 namespace {
 
-const QString kUploadPath = QStringLiteral("/creator/post");
-const QString kLoggedInMarker = QStringLiteral("//div[@class=\"cursor-pointer flex-center user-info\"]");
-constexpr double kLoginWait = 60;
-constexpr double kUploadWait = 300;
+const QString kXhsUploadPath = QStringLiteral("/creator/post");
+const QString kXhsLoggedInMarker = QStringLiteral("//div[@class=\"cursor-pointer flex-center user-info\"]");
+constexpr double kXhsLoginWait = 60;
+constexpr double kXhsUploadWait = 300;
 
 const QString kDescriptionScript =
     QStringLiteral("document.querySelector(\".topic-container p\").innerText = arguments[0];");
@@ -22,12 +22,12 @@ const QString kDescriptionScript =
 Xhs::Xhs(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
     : BaseDriver(driver),
       platform(platform),
-      home_url(hosts::url(platform.hosts_key, kUploadPath)),
+      home_url(hosts::url(platform.hosts_key, kXhsUploadPath)),
       cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
       account(account) {}
 
 bool Xhs::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker, Reload::OpenAgain);
+    return restore_saved_login(home_url, cookie_filepath, kXhsLoggedInMarker, Reload::OpenAgain);
 }
 
 bool Xhs::to_home() {
@@ -40,19 +40,19 @@ void Xhs::login_auth(qint64 account_id) {
     driver.get(home_url);
     core::pause(1);
     show_message(QStringLiteral("小红书 请在60秒内完成登录操作"));
-    wait_for_manual_login(kLoggedInMarker, kLoginWait);
+    wait_for_manual_login(kXhsLoggedInMarker, kXhsLoginWait);
     core::pause(3);
     keep_login(cookie_filepath, account_id, platform.login_days);
     show_message(QStringLiteral("小红书 授权登录成功"));
 }
 
 bool Xhs::publish_video(const VideoItem& item) {
-    driver.get(hosts::url(platform.hosts_key, kUploadPath));
+    driver.get(hosts::url(platform.hosts_key, kXhsUploadPath));
     core::pause(3);
     upload_video(QStringLiteral("//input[@type=\"file\"]"), item.video_path);
     core::pause(1);
     wait_for_upload(QStringLiteral("//div[@class=\"video-container\"]//div[@class=\"reUpload\"]"),
-                    kUploadWait);
+                    kXhsUploadWait);
     core::pause(3);
     driver.find_element(browser::By::XPath, QStringLiteral("//div[@class=\"titleInput c-input\"]//input"))
         .send_keys(item.video_title);

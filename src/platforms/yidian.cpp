@@ -13,9 +13,9 @@ namespace platforms {
 
 namespace {
 
-const QString kLoggedInMarker = QStringLiteral("//span[@class=\"user-name\"]");
-constexpr double kUploadWait = 120;
-constexpr int kTitleLength = 28;
+const QString kYidianLoggedInMarker = QStringLiteral("//span[@class=\"user-name\"]");
+constexpr double kYidianUploadWait = 120;
+constexpr int kYidianTitleLength = 28;
 
 // Clicks every button of the jQuery selection arguments[0] whose text equals arguments[1].
 const QString kClickButtonsScript = QStringLiteral(
@@ -38,7 +38,7 @@ YiDian::YiDian(const PlatformInfo& platform, browser::WebDriver& driver, const A
       password(account.password) {}
 
 bool YiDian::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kLoggedInMarker);
+    return restore_saved_login(home_url, cookie_filepath, kYidianLoggedInMarker);
 }
 
 void YiDian::to_home() {
@@ -70,13 +70,13 @@ PublishResult YiDian::publish_video(const QString& video_path, const QString& ti
     core::pause(5);
     upload_video(QStringLiteral("//input[@class=\"upload-input\"]"), video_path);
     wait_for_upload(QStringLiteral("//div[@class=\"video-info\"]//span[@class=\"status success\"]"),
-                    kUploadWait);
+                    kYidianUploadWait);
     core::pause(3);
     browser::WebElement title_input =
         find_element_by_xpath(QStringLiteral("//div[@class=\"title row\"]//input"));
     core::pause(1);
     title_input.clear();
-    title_input.send_keys(files::first_characters(title, kTitleLength));
+    title_input.send_keys(files::first_characters(title, kYidianTitleLength));
     core::pause(3);
     choose_category(catename);
     driver.execute_script(QStringLiteral("window.scrollTo(0,document.body.scrollHeight)"));

@@ -4,12 +4,12 @@ namespace sites {
 
 namespace {
 
-const char* const kHead =
+const char* const kBilibiliHead =
     R"(<!doctype html><html><head><meta charset="utf-8"><script src="/stand-in.js"></script></head><body>)";
 
 const char* const kMarker = R"(<div class="nav-item message">消息</div>)";
 
-const char* const kLoginPage = R"(
+const char* const kBilibiliLoginPage = R"(
 <div id="login">扫码登录</div>
 <script>
 standIn.awaitLogin(function () {
@@ -27,7 +27,7 @@ const char* const kCoverDialog = R"(
 <div class="cover-v2-detail-wrp"><input type="file" id="cover" accept="image/*"></div>
 <div class="upload-v3-zoomIn cover-crop" id="crop" style="display: none"><div id="crop-ok">确认</div></div>)";
 
-const char* const kUploadForm = R"(
+const char* const kBilibiliUploadForm = R"(
 <div class="nav-item message">消息</div>
 <input type="file" name="buploader" id="video" accept="video/*">
 <div class="item-status-wrp" id="status"></div>
@@ -76,32 +76,30 @@ byId('submit').addEventListener('click', function () {
 </script>
 </body></html>)";
 
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
-
 }  // namespace
 
 BilibiliSite::BilibiliSite() {
     // Logged out, the home page sends the browser away, so opening home again is a real visit.
     require_login("/v2", "/passport/login");
-    page("/v2", [](const httplib::Request&) { return std::string(kHead) + kMarker + "</body></html>"; });
-    page("/passport/login",
-         [](const httplib::Request&) { return std::string(kHead) + "<div>扫码登录</div></body></html>"; });
+    page("/v2",
+         [](const httplib::Request&) { return std::string(kBilibiliHead) + kMarker + "</body></html>"; });
+    page("/passport/login", [](const httplib::Request&) {
+        return std::string(kBilibiliHead) + "<div>扫码登录</div></body></html>";
+    });
     page("/video/upload.html", [this](const httplib::Request& request) { return upload_form(request); });
 }
 
 std::string BilibiliSite::upload_form(const httplib::Request& request) const {
-    if (!logged_in(request)) return std::string(kHead) + kLoginPage;
+    if (!logged_in(request)) return std::string(kBilibiliHead) + kBilibiliLoginPage;
     std::string templates;
     for (int index = 1; index <= templates_; ++index)
         templates +=
             R"(<div class="template-list-small-item" data-category="生活" data-tags="vlog,日常">模板)" +
             std::to_string(index) + "</div>";
-    std::string form = kUploadForm;
-    replace(form, "%COVER%", cover_dialog_ ? kCoverDialog : "");
-    replace(form, "%TEMPLATES%", templates);
-    return std::string(kHead) + (feature_guide_ ? kFeatureGuide : "") + form;
+    std::string form = kBilibiliUploadForm;
+    replace_mark(form, "%COVER%", cover_dialog_ ? kCoverDialog : "");
+    replace_mark(form, "%TEMPLATES%", templates);
+    return std::string(kBilibiliHead) + (feature_guide_ ? kFeatureGuide : "") + form;
 }
 
 }  // namespace sites

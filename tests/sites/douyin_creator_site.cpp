@@ -4,10 +4,10 @@ namespace sites {
 
 namespace {
 
-const char* const kHead =
+const char* const kDouyinCreatorHead =
     R"(<!doctype html><html><head><meta charset="utf-8"><script src="/stand-in.js"></script></head><body>)";
 
-const char* const kLoginPage = R"(
+const char* const kDouyinCreatorLoginPage = R"(
 <div id="login">扫码登录</div>
 <script>
 standIn.awaitLogin(function () {
@@ -16,7 +16,7 @@ standIn.awaitLogin(function () {
 </script>
 </body></html>)";
 
-const char* const kUploadForm = R"(
+const char* const kDouyinCreatorUploadForm = R"(
 <div class="semi-navigation-footer">创作者</div>
 <div class="card-container-creator-layout"><input type="file" id="video" accept="video/*"></div>
 <div id="status"></div>
@@ -63,11 +63,11 @@ DouYinCreatorSite::DouYinCreatorSite() {
 }
 
 std::string DouYinCreatorSite::upload_page(const httplib::Request& request) const {
-    if (!logged_in(request)) return std::string(kHead) + kLoginPage;
-    std::string form = kUploadForm;
+    if (!logged_in(request)) return std::string(kDouyinCreatorHead) + kDouyinCreatorLoginPage;
+    std::string form = kDouyinCreatorUploadForm;
     const std::string mark = "%DELAY%";
     form.replace(form.find(mark), mark.size(), std::to_string(upload_delay_ms_));
-    return std::string(kHead) + form;
+    return std::string(kDouyinCreatorHead) + form;
 }
 
 }  // namespace sites

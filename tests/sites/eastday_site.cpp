@@ -4,10 +4,10 @@ namespace sites {
 
 namespace {
 
-const char* const kLoggedInHome =
+const char* const kEastdayLoggedInHome =
     R"(<div class="user-info-box"><span class="info-name">东方号作者</span></div>)";
 
-const char* const kLoginForm = R"(
+const char* const kEastdayLoginForm = R"(
 <form method="post" action="/api/password-login" id="login">
   <input type="text" name="username" placeholder="请输入手机号">
   <input type="password" name="password" placeholder="密码">
@@ -23,7 +23,7 @@ standIn.whenPrompted(function () {
 </script>)";
 
 // The description box comes filled in by the page; categories hold one entry padded with blanks.
-const char* const kVideoForm = R"(
+const char* const kEastdayVideoForm = R"(
 <div id="videoUpload"><input type="file" name="file" id="video-file"></div>
 <div id="video-status"></div>
 <input type="text" placeholder="请输入标题（5-30字）" id="title">
@@ -71,10 +71,6 @@ $('#send').on('click', function () { if (%BOX%) $('#box').show(); else record(fa
 $('#box-ok').on('click', function () { $('#box').hide(); record(true); });
 </script>)";
 
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
-
 }  // namespace
 
 EastdaySite::EastdaySite() {
@@ -83,14 +79,14 @@ EastdaySite::EastdaySite() {
 }
 
 std::string EastdaySite::root(const httplib::Request& request) const {
-    return html(logged_in(request) ? kLoggedInHome : kLoginForm);
+    return html(logged_in(request) ? kEastdayLoggedInHome : kEastdayLoginForm);
 }
 
 std::string EastdaySite::video_form(const httplib::Request& request) const {
     if (!logged_in(request)) return html("<div>请先登录</div>");
     if (request.get_param_value("from") != "/pageindex") return html("<div>页面参数错误</div>");
-    std::string form = kVideoForm;
-    replace(form, "%BOX%", message_box_ ? "true" : "false");
+    std::string form = kEastdayVideoForm;
+    replace_mark(form, "%BOX%", message_box_ ? "true" : "false");
     return html(form);
 }
 

@@ -6,10 +6,10 @@ namespace sites {
 
 namespace {
 
-const char* const kHead =
+const char* const kIqiyiHead =
     R"(<!doctype html><html><head><meta charset="utf-8"><script src="/stand-in.js"></script></head><body>)";
 
-const char* const kLoginPage = R"(
+const char* const kIqiyiLoginPage = R"(
 <ul id="nav"><li id="login">扫码登录</li></ul>
 <script>
 standIn.awaitLogin(function () {
@@ -18,7 +18,7 @@ standIn.awaitLogin(function () {
 </script>
 </body></html>)";
 
-const char* const kUploadForm = R"(
+const char* const kIqiyiUploadForm = R"(
 <ul class="nav"><li class="user">创作者</li></ul>
 <input type="file" id="video" accept="video/*">
 <div id="status"></div>
@@ -97,10 +97,6 @@ byId('publish').addEventListener('click', function () {
 </script>
 </body></html>)";
 
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
-
 }  // namespace
 
 IqiyiSite::IqiyiSite() {
@@ -114,23 +110,24 @@ void IqiyiSite::set_categories(std::vector<std::string> categories) {
 }
 
 std::string IqiyiSite::home(const httplib::Request& request) const {
-    return std::string(kHead) +
-           (logged_in(request) ? R"(<ul><li class="user">创作者</li></ul></body></html>)" : kLoginPage);
+    return std::string(kIqiyiHead) +
+           (logged_in(request) ? R"(<ul><li class="user">创作者</li></ul></body></html>)" : kIqiyiLoginPage);
 }
 
 std::string IqiyiSite::upload_form(const httplib::Request& request) const {
-    if (!logged_in(request)) return std::string(kHead) + "<div>请先登录</div></body></html>";
+    if (!logged_in(request)) return std::string(kIqiyiHead) + "<div>请先登录</div></body></html>";
     std::string entries;
     {
         std::lock_guard guard(categories_lock_);
         for (const std::string& category : categories_)
             entries += R"(<div style="white-space: pre">)" + test_support::html_escape(category) + "</div>";
     }
-    std::string form = kUploadForm;
-    replace(form, "%ENTRIES%", entries);
-    replace(form, "%DELAY%", std::to_string(upload_delay_ms_));
-    replace(form, "%QUESTION%", question_on_form_ ? "page.question = confirm('是否继续上次的编辑？');" : "");
-    return std::string(kHead) + form;
+    std::string form = kIqiyiUploadForm;
+    replace_mark(form, "%ENTRIES%", entries);
+    replace_mark(form, "%DELAY%", std::to_string(upload_delay_ms_));
+    replace_mark(form, "%QUESTION%",
+                 question_on_form_ ? "page.question = confirm('是否继续上次的编辑？');" : "");
+    return std::string(kIqiyiHead) + form;
 }
 
 }  // namespace sites

@@ -6,10 +6,10 @@ namespace sites {
 
 namespace {
 
-const char* const kHead =
+const char* const kKuaishouHead =
     R"(<!doctype html><html><head><meta charset="utf-8"><script src="/stand-in.js"></script></head><body>)";
 
-const char* const kLoginPage = R"(
+const char* const kKuaishouLoginPage = R"(
 <div id="login">扫码登录</div>
 <script>
 standIn.awaitLogin(function () {
@@ -19,7 +19,7 @@ standIn.awaitLogin(function () {
 </body></html>)";
 
 // Entries keep their blanks (white-space: pre), so only a trimmed comparison matches them.
-const char* const kUploadForm = R"(
+const char* const kKuaishouUploadForm = R"(
 <div class="user-info">创作者</div>
 <input type="file" id="video" accept="video/*">
 <div class="file-name-card" id="card"></div>
@@ -58,22 +58,22 @@ void KuaiShouSite::set_categories(std::vector<std::string> categories) {
 }
 
 std::string KuaiShouSite::home(const httplib::Request& request) const {
-    return std::string(kHead) +
-           (logged_in(request) ? R"(<div class="user-info">创作者</div></body></html>)" : kLoginPage);
+    return std::string(kKuaishouHead) +
+           (logged_in(request) ? R"(<div class="user-info">创作者</div></body></html>)" : kKuaishouLoginPage);
 }
 
 std::string KuaiShouSite::upload_form(const httplib::Request& request) const {
-    if (!logged_in(request)) return std::string(kHead) + "<div>请先登录</div></body></html>";
+    if (!logged_in(request)) return std::string(kKuaishouHead) + "<div>请先登录</div></body></html>";
     std::string entries;
     {
         std::lock_guard guard(categories_lock_);
         for (const std::string& category : categories_)
             entries += R"(<li style="white-space: pre">)" + test_support::html_escape(category) + "</li>";
     }
-    std::string form = kUploadForm;
+    std::string form = kKuaishouUploadForm;
     const std::string mark = "%ENTRIES%";
     form.replace(form.find(mark), mark.size(), entries);
-    return std::string(kHead) + form;
+    return std::string(kKuaishouHead) + form;
 }
 
 }  // namespace sites

@@ -4,16 +4,16 @@ namespace sites {
 
 namespace {
 
-const char* const kLoggedInHome = R"(<div class="omui-avatar">头像</div>)";
+const char* const kQqomLoggedInHome = R"(<div class="omui-avatar">头像</div>)";
 
-const char* const kLoginPage = R"(<div id="login">微信扫码登录</div>
+const char* const kQqomLoginPage = R"(<div id="login">微信扫码登录</div>
 <script>
 standIn.awaitLogin(function () {
   document.getElementById('login').outerHTML = '<div class="omui-avatar">头像</div>';
 });
 </script>)";
 
-const char* const kVideoForm = R"(
+const char* const kQqomVideoForm = R"(
 <input type="file" id="video-file" accept="video/*">
 <div class="omui-textarea"><textarea id="desc"></textarea></div>
 <div id="-category_id">%ENTRIES%</div>
@@ -59,10 +59,6 @@ std::string entries_markup(const std::vector<std::string>& entries) {
            " document.getElementById('-category_id').appendChild(span); });</script>";
 }
 
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
-
 }  // namespace
 
 QqomSite::QqomSite() {
@@ -76,17 +72,17 @@ void QqomSite::set_sub_categories(std::vector<std::string> entries) {
 }
 
 std::string QqomSite::home(const httplib::Request& request) const {
-    return html(logged_in(request) ? kLoggedInHome : kLoginPage);
+    return html(logged_in(request) ? kQqomLoggedInHome : kQqomLoginPage);
 }
 
 std::string QqomSite::video_form(const httplib::Request& request) const {
     if (!logged_in(request)) return html("<div>请先登录</div>");
-    std::string form = kVideoForm;
+    std::string form = kQqomVideoForm;
     {
         std::lock_guard guard(entries_lock_);
-        replace(form, "%ENTRIES%", entries_markup(sub_categories_));
+        replace_mark(form, "%ENTRIES%", entries_markup(sub_categories_));
     }
-    replace(form, "%PUBLISH%", publish_button_ ? kPublishButton : "");
+    replace_mark(form, "%PUBLISH%", publish_button_ ? kPublishButton : "");
     return html(form);
 }
 

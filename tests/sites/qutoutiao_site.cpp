@@ -4,9 +4,9 @@ namespace sites {
 
 namespace {
 
-const char* const kLoggedInHome = R"(<div class="avatar-wrapper">趣头条作者</div>)";
+const char* const kQutoutiaoLoggedInHome = R"(<div class="avatar-wrapper">趣头条作者</div>)";
 
-const char* const kLoginForm = R"(
+const char* const kQutoutiaoLoginForm = R"(
 <form method="post" action="/api/password-login">
   <input type="text" name="username" placeholder="手机号/邮箱">
   <input type="password" name="password" placeholder="密码">
@@ -15,7 +15,7 @@ const char* const kLoginForm = R"(
 </form>)";
 
 // Two groups share the entry "明星", so a click shows which group was chosen.
-const char* const kVideoForm = R"(
+const char* const kQutoutiaoVideoForm = R"(
 <input type="file" id="inp-video-file">
 <div class="upload-status" id="status"></div>
 <input type="text" placeholder="内容标题5-30字" id="title">
@@ -66,31 +66,28 @@ $('#confirm-ok').on('click', function () {
 });
 </script>)";
 
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
-
 }  // namespace
 
 QutoutiaoSite::QutoutiaoSite() {
     page("/page/first-page", [this](const httplib::Request& request) { return home(request); });
-    page("/login", [](const httplib::Request&) { return html(kLoginForm); });
+    page("/login", [](const httplib::Request&) { return html(kQutoutiaoLoginForm); });
     page("/publish-content/video", [this](const httplib::Request& request) { return video_form(request); });
 }
 
 std::string QutoutiaoSite::home(const httplib::Request& request) const {
-    return html(logged_in(request) ? kLoggedInHome : "<div>请先登录</div>");
+    return html(logged_in(request) ? kQutoutiaoLoggedInHome : "<div>请先登录</div>");
 }
 
 std::string QutoutiaoSite::video_form(const httplib::Request& request) const {
     if (!logged_in(request)) return html("<div>请先登录</div>");
-    std::string form = kVideoForm;
-    replace(form, "%DESCRIPTION%",
-            description_box_
-                ? R"(<div class="description-wrapper"><textarea id="desc">页面自带的简介</textarea></div>)"
-                : "");
-    replace(form, "%THIRD%", third_handle_button_ ? R"(<button id="third">确定</button>)" : "");
-    replace(form, "%CONFIRM%", confirm_button_ ? R"(<button id="confirm-ok">确认发布</button>)" : "");
+    std::string form = kQutoutiaoVideoForm;
+    replace_mark(
+        form, "%DESCRIPTION%",
+        description_box_
+            ? R"(<div class="description-wrapper"><textarea id="desc">页面自带的简介</textarea></div>)"
+            : "");
+    replace_mark(form, "%THIRD%", third_handle_button_ ? R"(<button id="third">确定</button>)" : "");
+    replace_mark(form, "%CONFIRM%", confirm_button_ ? R"(<button id="confirm-ok">确认发布</button>)" : "");
     return html(form);
 }
 

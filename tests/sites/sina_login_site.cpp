@@ -4,7 +4,7 @@ namespace sites {
 
 namespace {
 
-const char* const kLoginForm = R"(
+const char* const kSinaLoginLoginForm = R"(
 <form method="post" action="/api/password-login">
   <input type="text" name="username"><input type="password" name="password">
   <input type="hidden" name="next" id="next"><input type="submit" value="登录">
@@ -18,10 +18,6 @@ if (%CHECK%) document.querySelector('form').addEventListener('submit', function 
   document.getElementById('check').style.display = 'block';
 });
 </script>)";
-
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
 
 }  // namespace
 
@@ -41,9 +37,9 @@ std::string SinaLoginSite::login_page(const httplib::Request& request) {
         return_address_ = back;
     }
     if (request.get_param_value("entry") != "blog") return html("<div>参数错误</div>");
-    std::string form = kLoginForm;
-    replace(form, "%NEXT%", nlohmann::json(back).dump());
-    replace(form, "%CHECK%", security_check_ ? "true" : "false");
+    std::string form = kSinaLoginLoginForm;
+    replace_mark(form, "%NEXT%", nlohmann::json(back).dump());
+    replace_mark(form, "%CHECK%", security_check_ ? "true" : "false");
     return html(form);
 }
 

@@ -4,9 +4,9 @@ namespace sites {
 
 namespace {
 
-const char* const kLoggedInHome = R"(<div class="user-wrap">搜狐号</div>)";
+const char* const kSohuLoggedInHome = R"(<div class="user-wrap">搜狐号</div>)";
 
-const char* const kLoginPage = R"(<div id="login">登录</div>
+const char* const kSohuLoginPage = R"(<div id="login">登录</div>
 <script>
 standIn.awaitLogin(function () {
   document.getElementById('login').outerHTML = '<div class="user-wrap">搜狐号</div>';
@@ -15,7 +15,7 @@ standIn.awaitLogin(function () {
 
 // Categories: one entry carries both quote kinds, one is padded with blanks (matched after trimming); one
 // sub-category entry is empty, so running its step with an empty text would click it.
-const char* const kVideoForm = R"(
+const char* const kSohuVideoForm = R"(
 <div class="upload-area"><input type="file" name="video" id="video-file"></div>
 <div class="video-item"><p id="tip" class="upload-tip">上传中</p></div>
 <div class="publish-title"><input type="text" id="title"></div>
@@ -71,12 +71,12 @@ SohuSite::SohuSite() {
 }
 
 std::string SohuSite::home(const httplib::Request& request) const {
-    return html(logged_in(request) ? kLoggedInHome : kLoginPage);
+    return html(logged_in(request) ? kSohuLoggedInHome : kSohuLoginPage);
 }
 
 std::string SohuSite::video_form(const httplib::Request& request) const {
     if (!logged_in(request)) return html("<div>请先登录</div>");
-    std::string form = kVideoForm;
+    std::string form = kSohuVideoForm;
     const std::string mark = "%ALERT%";
     form.replace(form.find(mark), mark.size(), alert_on_form_ ? "alert('欢迎使用搜狐号');" : "");
     return html(form);

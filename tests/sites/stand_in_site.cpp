@@ -240,4 +240,8 @@ void StandInSite::add_common_routes() {
     });
 }
 
+void replace_mark(std::string& text, const std::string& mark, const std::string& by) {
+    text.replace(text.find(mark), mark.size(), by);
+}
+
 }  // namespace sites

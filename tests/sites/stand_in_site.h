@@ -111,4 +111,7 @@ class StandInSite {
     const std::string session_token_ = "stand-in-session-7f3a";
 };
 
+// Puts `by` in place of the first `mark` in a page template (the mark must be there).
+void replace_mark(std::string& text, const std::string& mark, const std::string& by);
+
 }  // namespace sites

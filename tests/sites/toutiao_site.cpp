@@ -4,15 +4,15 @@ namespace sites {
 
 namespace {
 
-const char* const kHead =
+const char* const kToutiaoHead =
     R"(<!doctype html><html><head><meta charset="utf-8"><script src="/jquery.min.js"></script>)"
     R"(<script src="/stand-in.js"></script></head><body>)";
 
-const char* const kLoggedInHome = R"(
+const char* const kToutiaoLoggedInHome = R"(
 <div class="user-panel">创作者</div><div class="auth-avator user-auth-avator">头像</div>
 </body></html>)";
 
-const char* const kLoginPage = R"(
+const char* const kToutiaoLoginPage = R"(
 <div id="login">扫码登录</div>
 <script>
 standIn.awaitLogin(function () {
@@ -21,7 +21,7 @@ standIn.awaitLogin(function () {
 </script>
 </body></html>)";
 
-const char* const kUploadForm = R"(
+const char* const kToutiaoUploadForm = R"(
 <div class="upload"><input type="file" id="video-file" accept="video/*"></div>
 <div id="video-status"></div>
 <div class="article-title-wrap"><input type="text" id="title"></div>
@@ -83,10 +83,6 @@ const char* const kConfirmations[] = {
 };
 const char* const kConfirmSelectors[] = {"'#crop'", "'#crop-ok'", "'#edit'"};
 
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
-
 }  // namespace
 
 ToutiaoSite::ToutiaoSite() {
@@ -96,23 +92,23 @@ ToutiaoSite::ToutiaoSite() {
 }
 
 std::string ToutiaoSite::home(const httplib::Request& request) const {
-    return std::string(kHead) + (logged_in(request) ? kLoggedInHome : kLoginPage);
+    return std::string(kToutiaoHead) + (logged_in(request) ? kToutiaoLoggedInHome : kToutiaoLoginPage);
 }
 
 std::string ToutiaoSite::upload_form(const httplib::Request& request) const {
-    if (!logged_in(request)) return std::string(kHead) + "<div>请先登录</div></body></html>";
-    std::string form = kUploadForm;
+    if (!logged_in(request)) return std::string(kToutiaoHead) + "<div>请先登录</div></body></html>";
+    std::string form = kToutiaoUploadForm;
     std::string confirmations;
     std::string steps = "[";
     for (int index = 0; index < cover_confirmations_; ++index) {
         confirmations += kConfirmations[index];
         steps += std::string(index ? "," : "") + kConfirmSelectors[index];
     }
-    replace(form, "%CONFIRMATIONS%", confirmations);
-    replace(form, "%STEPS%", steps + "]");
-    replace(form, "%RESOLUTION%", resolution_dialog_ ? "true" : "false");
-    replace(form, "%ALERT%", alert_on_upload_form_ ? "alert('欢迎使用西瓜视频');" : "");
-    return std::string(kHead) + form;
+    replace_mark(form, "%CONFIRMATIONS%", confirmations);
+    replace_mark(form, "%STEPS%", steps + "]");
+    replace_mark(form, "%RESOLUTION%", resolution_dialog_ ? "true" : "false");
+    replace_mark(form, "%ALERT%", alert_on_upload_form_ ? "alert('欢迎使用西瓜视频');" : "");
+    return std::string(kToutiaoHead) + form;
 }
 
 }  // namespace sites

@@ -4,7 +4,7 @@ namespace sites {
 
 namespace {
 
-const char* const kLoggedInHome = R"(<div class="gn_set S_line1">设置</div><div>我的首页</div>)";
+const char* const kWeiboLoggedInHome = R"(<div class="gn_set S_line1">设置</div><div>我的首页</div>)";
 const char* const kLoggedOutHome = R"(<div class="login-tip">请登录</div>)";
 
 const char* const kPostPage = R"(
@@ -39,10 +39,6 @@ $('#submit').on('click', function () {
 });
 </script>)";
 
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
-
 }  // namespace
 
 WeiboSite::WeiboSite() {
@@ -51,13 +47,13 @@ WeiboSite::WeiboSite() {
 }
 
 std::string WeiboSite::home(const httplib::Request& request) const {
-    return html(logged_in(request) ? kLoggedInHome : kLoggedOutHome);
+    return html(logged_in(request) ? kWeiboLoggedInHome : kLoggedOutHome);
 }
 
 std::string WeiboSite::post_page(const httplib::Request& request) const {
     if (!logged_in(request)) return html(kLoggedOutHome);
     std::string page_text = kPostPage;
-    replace(page_text, "%NOTICE%", notice_layer_ ? "true" : "false");
+    replace_mark(page_text, "%NOTICE%", notice_layer_ ? "true" : "false");
     return html(page_text);
 }
 

@@ -4,10 +4,10 @@ namespace sites {
 
 namespace {
 
-const char* const kHead =
+const char* const kXhsHead =
     R"(<!doctype html><html><head><meta charset="utf-8"><script src="/stand-in.js"></script></head><body>)";
 
-const char* const kLoginPage = R"(
+const char* const kXhsLoginPage = R"(
 <div id="login">扫码登录</div>
 <script>
 standIn.awaitLogin(function () {
@@ -46,7 +46,7 @@ XhsSite::XhsSite() {
 }
 
 std::string XhsSite::post_page(const httplib::Request& request) const {
-    return std::string(kHead) + (logged_in(request) ? kPostForm : kLoginPage);
+    return std::string(kXhsHead) + (logged_in(request) ? kPostForm : kXhsLoginPage);
 }
 
 }  // namespace sites

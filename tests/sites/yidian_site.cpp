@@ -85,10 +85,6 @@ window.addEventListener('hashchange', route);
 route();
 </script>)";
 
-void replace(std::string& text, const std::string& mark, const std::string& by) {
-    text.replace(text.find(mark), mark.size(), by);
-}
-
 }  // namespace
 
 YidianSite::YidianSite() {
@@ -98,7 +94,7 @@ YidianSite::YidianSite() {
 std::string YidianSite::root(const httplib::Request& request) const {
     if (!logged_in(request)) return html(kLoginView);
     std::string app = kApp;
-    replace(app, "%FINAL%", final_confirmation_ ? "true" : "false");
+    replace_mark(app, "%FINAL%", final_confirmation_ ? "true" : "false");
     return html(app);
 }
 
