@@ -30,6 +30,13 @@ void write_script(const QString& path, const QString& text) {
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// While it lives, the programs started beside this one are those in `dir`; the pool made after it has
+// ended its jobs by the time the build's programs are back.
+struct SiblingsIn {
+    explicit SiblingsIn(const QString& dir) { locations::set_sibling_dir_for_tests(dir); }
+    ~SiblingsIn() { locations::set_sibling_dir_for_tests(QStringLiteral(ZADEVIV_BINARY_DIR)); }
+};
+
 // A run that goes wrong leaves the folder as it found it: an earlier result byte for byte, nothing new.
 class ChainFailureTest : public ::testing::Test {
   protected:
@@ -158,7 +165,7 @@ TEST(ChainChildCrashTest, ACrashedChildFailsOnlyItsRowWithOneLineAndLeavesNoOutp
                                 "exec '%2' \"$@\"\n")
                      .arg(programs.filePath(QStringLiteral("crashed")),
                           QStringLiteral(ZADEVIV_BINARY_DIR "/zadeviv-process")));
-    locations::set_sibling_dir_for_tests(programs.path());
+    const SiblingsIn siblings(programs.path());
     core::WorkerPool pool;
     const video::ProcessingService service(pool);
     QStringList sources;
@@ -168,9 +175,7 @@ TEST(ChainChildCrashTest, ACrashedChildFailsOnlyItsRowWithOneLineAndLeavesNoOutp
     std::vector<video::ProcessingRecord> rows = video::ProcessingService::import_files(sources);
     test_support::CapturedOutput console;
     service.start_batch({&rows[0], &rows[1]}, {});
-    const bool ended = pool.wait_for_done(60000);
-    locations::set_sibling_dir_for_tests(QStringLiteral(ZADEVIV_BINARY_DIR));
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(pool.wait_for_done(60000));
 
     QStringList failed;
     QStringList done;
