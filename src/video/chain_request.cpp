@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-json text(const QString& value) {
+json utf8(const QString& value) {
     return value.toStdString();
 }
 
@@ -20,7 +20,7 @@ QString text_at(const json& object, const char* key) {
 
 json media_json(const MediaInfo& info) {
     return {{"duration", info.duration},       {"width", info.width},
-            {"height", info.height},           {"fps", text(info.fps)},
+            {"height", info.height},           {"fps", utf8(info.fps)},
             {"fps_value", info.fps_value},     {"video_index", info.video_index},
             {"audio_index", info.audio_index}, {"sample_rate", info.sample_rate}};
 }
@@ -40,7 +40,7 @@ MediaInfo media_from(const json& object) {
 
 json clip_json(const std::optional<ClipInput>& clip) {
     if (!clip) return nullptr;
-    return {{"path", text(clip->path)}, {"info", media_json(clip->info)}};
+    return {{"path", utf8(clip->path)}, {"info", media_json(clip->info)}};
 }
 
 std::optional<ClipInput> clip_from(const json& object) {
@@ -57,13 +57,13 @@ json options_json(const VideoOptions& options) {
             {"remove_start", options.remove_start},
             {"remove_end", options.remove_end},
             {"mirror", options.mirrorx},
-            {"watermark", text(options.watermark_filepath)},
-            {"watermark_position", text(options.watermark_position)},
+            {"watermark", utf8(options.watermark_filepath)},
+            {"watermark_position", utf8(options.watermark_position)},
             {"light", options.light},
             {"speed", options.speed},
             {"black", options.black},
-            {"header", text(options.header_filepath)},
-            {"tailer", text(options.tailer_filepath)},
+            {"header", utf8(options.header_filepath)},
+            {"tailer", utf8(options.tailer_filepath)},
             {"music_id", options.music_id ? json(*options.music_id) : json(nullptr)},
             {"music_volume", options.music_volume}};
 }
@@ -91,10 +91,10 @@ VideoOptions options_from(const json& object) {
 json inputs_json(const ChainInputs& inputs) {
     return {{"source", clip_json(inputs.source)},
             {"options", options_json(inputs.options)},
-            {"watermark_path", text(inputs.watermark_path)},
+            {"watermark_path", utf8(inputs.watermark_path)},
             {"watermark_size", {inputs.watermark_size.width(), inputs.watermark_size.height()}},
-            {"watermark_pos", {text(inputs.watermark_pos.first), text(inputs.watermark_pos.second)}},
-            {"bgm_path", text(inputs.bgm_path)},
+            {"watermark_pos", {utf8(inputs.watermark_pos.first), utf8(inputs.watermark_pos.second)}},
+            {"bgm_path", utf8(inputs.bgm_path)},
             {"header", clip_json(inputs.header)},
             {"tailer", clip_json(inputs.tailer)}};
 }
@@ -119,18 +119,18 @@ ChainInputs inputs_from(const json& object) {
 
 QByteArray chain_request_json(const ChainRequest& request) {
     json files = json::array();
-    for (const QString& file : request.input_files) files.push_back(text(file));
+    for (const QString& file : request.input_files) files.push_back(utf8(file));
     const json whole = {{"inputs", inputs_json(request.inputs)},
                         {"input_files", files},
-                        {"output", text(request.output)},
+                        {"output", utf8(request.output)},
                         {"stall_limit_ms", request.stall_limit.count()},
                         {"encoder_threads", request.encoder_threads}};
     return QByteArray::fromStdString(whole.dump());
 }
 
-ChainRequest parse_chain_request(const QByteArray& text) {
+ChainRequest parse_chain_request(const QByteArray& json_text) {
     try {
-        const json whole = json::parse(text.toStdString());
+        const json whole = json::parse(json_text.toStdString());
         ChainRequest request;
         request.inputs = inputs_from(whole.at("inputs"));
         for (const json& file : whole.at("input_files"))

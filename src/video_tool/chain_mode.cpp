@@ -13,7 +13,7 @@ namespace process {
 
 namespace {
 
-constexpr int kFailed = 1;
+constexpr int kChainFailed = 1;
 
 // Each line at once: the parent's bar moves with it, and its stall watch counts it as life.
 void say(const QByteArray& line) {
@@ -43,7 +43,7 @@ int run_chain_mode() {
         return 0;
     } catch (const std::exception& error) {
         say(video::ChainReport::failure_line(error));
-        return kFailed;
+        return kChainFailed;
     }
 }
 
