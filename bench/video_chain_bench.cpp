@@ -1,7 +1,8 @@
 // CPU, wall time and peak memory of the full edit chain on both engines (the ffmpeg graph and the in-process
 // engine), each run through the command-line processor, against the encode floor of the chain's own output
 // (a plain re-encode of the result: what x264 alone costs for these frames), and a batch of six rows three
-// at a time on each engine, all in the same run.
+// at a time on each engine, all in the same run. The in-process engine runs in a child of the processor
+// per job ("--run-chain"), as the program runs it; what starting that child costs is measured apart.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ constexpr int kSourceSeconds = 30;
 constexpr int kBatchSourceSeconds = 8;
 constexpr int kBatchRows = 6;
 constexpr int kBatchWorkers = 3;
+constexpr int kStarts = 10;
 
 struct Cost {
     double wall = 1e9;
@@ -235,6 +237,11 @@ int main(int argc, char** argv) {
         std::printf("batch round %d of %d done\n", round + 1, kRounds);
     }
 
+    // A start of the processor that loads libav and ends at once: what each job pays for its chain child.
+    Cost start;
+    for (int round = 0; round < kStarts; ++round)
+        start.keep_best(run(processor, {QStringLiteral("--version")}));
+
     print("graph engine, every edit:", graph);
     print("in-process engine, every edit:", own);
     print("encode floor of the chain's output:", floor);
@@ -247,5 +254,9 @@ int main(int argc, char** argv) {
     print_ratio("in-process peak / graph tree peak (aim 1 at most):", own.peak_mb / graph.peak_mb);
     print_ratio("six rows: in-process wall / graph wall (aim 1 at most):", own_batch.wall / graph_batch.wall);
     print_ratio("six rows: graph cpu / in-process cpu:", graph_batch.cpu / own_batch.cpu);
+    std::printf(
+        "start of a chain child (best of %d): wall %.1f ms, cpu %.1f ms; share of one row's wall %.4f\n",
+        kStarts, start.wall * 1000, start.cpu * 1000,
+        start.wall / (own_batch.wall * kBatchWorkers / kBatchRows));
     return 0;
 }

@@ -5,8 +5,8 @@
 
 namespace video {
 
-// What runs a chain: one ffmpeg child process with a filter graph, or libav in this process with our own
-// picture steps.
+// What runs a chain: one ffmpeg child process with a filter graph, or our own picture steps on libav in a
+// zadeviv-process child ("inprocess": the chain runs inside that one process).
 enum class ChainEngine { graph, inprocess };
 
 inline constexpr ChainEngine kDefaultChainEngine = ChainEngine::inprocess;

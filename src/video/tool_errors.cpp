@@ -21,6 +21,7 @@ QString key_of(const QString& line) {
 void ToolErrors::add(const QString& line) {
     const QString text = line.trimmed();
     if (text.isEmpty()) return;
+    if (echo_) echo_(text);
     if (kept_.size() < kKeptLines) kept_ << text;
     static const QRegularExpression undecodable(QStringLiteral("^Error while decoding stream #(\\d+):"));
     const QRegularExpressionMatch match = undecodable.match(text);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace video {
 class ToolErrors {
   public:
     void add(const QString& line);
+    // Every line added from now on is also handed on as it comes (the chain child writes them out).
+    void echo_to(std::function<void(const QString&)> echo) { echo_ = std::move(echo); }
     bool empty() const { return kept_.isEmpty(); }
     // Every line as it came (the first few thousand), for the log.
     QString all() const;
@@ -32,6 +35,7 @@ class ToolErrors {
         QString key;
         int count = 0;
     };
+    std::function<void(const QString&)> echo_;
     QStringList kept_;
     std::vector<Distinct> distinct_;
     std::map<int, int> undecodable_;

@@ -2,11 +2,10 @@
 
 #include <QFileInfo>
 
-#include "av_log_capture.h"
+#include "chain_child.h"
 #include "core/error.h"
 #include "core/process_runner.h"
 #include "frame_bar.h"
-#include "inprocess_chain.h"
 #include "music_file.h"
 #include "option_checks.h"
 #include "partial_output.h"
@@ -95,13 +94,7 @@ void VideoHelper::run_graph(const EncodeJob& job, FrameBar& bar, ToolErrors& err
 
 void VideoHelper::run_inprocess(const ChainInputs& inputs, const EncodeJob& job, const QString& path,
                                 FrameBar& bar, ToolErrors& errors) const {
-    const AvLogCapture capture(errors);
-    InProcessChain::Settings settings;
-    settings.stall_limit = kEncoderStall;
-    settings.encoder_threads = kEncoderThreads;
-    InProcessChain(inputs, job.inputs, errors, settings).run(path, [&bar](int64_t frames) {
-        bar.reached(frames);
-    });
+    run_chain_child({inputs, job.inputs, path, kEncoderStall, kEncoderThreads}, bar, errors);
 }
 
 std::pair<QString, QString> VideoHelper::get_pos(const QString& position) {

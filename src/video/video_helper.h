@@ -14,7 +14,8 @@
 
 namespace video {
 
-// Turns one source video into a new one through the fixed chain of edits, in one ffmpeg run.
+// Turns one source video into a new one through the fixed chain of edits, run in a child process: one
+// ffmpeg run of a filter graph, or our own chain on libav (a zadeviv-process child).
 // One instance per job, used by one thread from construction to the end of start.
 class VideoHelper {
   public:

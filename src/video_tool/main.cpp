@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "chain_mode.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "process_command.h"
@@ -38,7 +39,8 @@ int run(const process::ProcessCommand& command) {
     return 0;
 }
 
-// --help and --version are answered only when given alone, before the command line is checked.
+// --help, --version and the program's own --run-chain are taken only when given alone, before the command
+// line is checked.
 bool asks_only(const QStringList& arguments, const char* flag) {
     return arguments.size() == 2 && arguments[1] == QLatin1String(flag);
 }
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
         std::printf("%s", qUtf8Printable(process::ProcessCommand::usage()));
         return 0;
     }
+    if (asks_only(app.arguments(), "--run-chain")) return process::run_chain_mode();
     try {
         return run(process::ProcessCommand(app.arguments()));
     } catch (const process::UsageError& error) {

@@ -87,7 +87,7 @@ QString ProcessCommand::usage() {
                "  --music-volume F     the music's share of the mix, 0-1 (default 0.3)\n"
                "  --intro FILE         put this MP4 before the video\n"
                "  --outro FILE         put this MP4 after the video\n"
-               "  --engine NAME        graph (one ffmpeg run) or inprocess (libav in this program); default "
+               "  --engine NAME        graph (one ffmpeg run) or inprocess (our own steps on libav); default "
                "%1\n"
                "  --print-command      show the ffmpeg command of the graph instead of running it\n"
                "Exit status 0 only when OUT is a complete copy.\n")

@@ -8,8 +8,13 @@
 #include <memory>
 
 #include "core/error.h"
+#include "core/first_start.h"
+#include "core/sibling_program.h"
+#include "core/worker_pool.h"
 #include "media_fixture.h"
 #include "support/app_dir.h"
+#include "support/captured_output.h"
+#include "video/processing_service.h"
 #include "video/video_helper.h"
 
 using namespace video_test;
@@ -17,6 +22,20 @@ using video::VideoHelper;
 using video::VideoOptions;
 
 namespace {
+
+void write_script(const QString& path, const QString& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// While it lives, the programs started beside this one are those in `dir`; the pool made after it has
+// ended its jobs by the time the build's programs are back.
+struct SiblingsIn {
+    explicit SiblingsIn(const QString& dir) { locations::set_sibling_dir_for_tests(dir); }
+    ~SiblingsIn() { locations::set_sibling_dir_for_tests(QStringLiteral(ZADEVIV_BINARY_DIR)); }
+};
 
 // A run that goes wrong leaves the folder as it found it: an earlier result byte for byte, nothing new.
 class ChainFailureTest : public ::testing::Test {
@@ -132,6 +151,42 @@ TEST_F(ChainFailureTest, AKilledEncoderIsNamedWithItsSignal) {
     EXPECT_TRUE(killer.killed);
     EXPECT_NE(message.find("killed by signal SIGKILL"), std::string::npos) << message;
     expect_folder_untouched();
+}
+
+// The libav chain runs in a child per job: a crash there fails that job with one line and the batch goes on.
+TEST(ChainChildCrashTest, ACrashedChildFailsOnlyItsRowWithOneLineAndLeavesNoOutput) {
+    const test_support::TestAppDir app;
+    locations::work_ready();
+    QTemporaryDir programs;
+    // The first chain child dies of a segmentation fault; the next ones are the real program.
+    const QString script = programs.filePath(QStringLiteral("zadeviv-process"));
+    write_script(script,
+                 QStringLiteral("#!/bin/sh\nulimit -c 0\nif mkdir '%1' 2>/dev/null; then kill -SEGV $$; fi\n"
+                                "exec '%2' \"$@\"\n")
+                     .arg(programs.filePath(QStringLiteral("crashed")),
+                          QStringLiteral(ZADEVIV_BINARY_DIR "/zadeviv-process")));
+    const SiblingsIn siblings(programs.path());
+    core::WorkerPool pool;
+    const video::ProcessingService service(pool);
+    QStringList sources;
+    for (const char* name : {"first", "second"})
+        sources << make_clip(service.temp_dir() + "/" + name + ".mp4",
+                             QStringLiteral("testsrc2=s=64x48:r=10"), 1);
+    std::vector<video::ProcessingRecord> rows = video::ProcessingService::import_files(sources);
+    test_support::CapturedOutput console;
+    service.start_batch({&rows[0], &rows[1]}, {});
+    ASSERT_TRUE(pool.wait_for_done(60000));
+
+    QStringList failed;
+    QStringList done;
+    for (const video::ProcessingRecord& row : rows)
+        (row.progress->state == video::RunState::failed ? failed : done) << row.title;
+    ASSERT_EQ(failed.size(), 1) << done.join(' ').toStdString();
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_TRUE(console.messages().contains(
+        QStringLiteral("转码视频“%1”失败：zadeviv-process failed (killed by signal SIGSEGV)").arg(failed[0])))
+        << console.text().toStdString();
+    EXPECT_EQ(QDir(service.output_dir()).entryList(QDir::Files), QStringList{done[0] + ".mp4"});
 }
 
 }  // namespace

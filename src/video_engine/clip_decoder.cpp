@@ -7,7 +7,7 @@ extern "C" {
 #include <cmath>
 
 #include "core/error.h"
-#include "tool_run.h"
+#include "video/tool_run.h"
 
 namespace video {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "av_handles.h"
-#include "video_options.h"
+#include "video/video_options.h"
 
 namespace video {
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "av_handles.h"
-#include "chain_plan.h"
 #include "clip_decoder.h"
-#include "tool_errors.h"
+#include "video/chain_plan.h"
+#include "video/tool_errors.h"
 
 namespace video {
 

@@ -1,7 +1,7 @@
 #include "mp4_writer.h"
 
 #include "core/error.h"
-#include "tool_run.h"
+#include "video/tool_run.h"
 
 namespace video {
 

@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "tool_errors.h"
+#include "video/tool_errors.h"
 
 namespace video {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tool_errors.h"
+#include "video/tool_errors.h"
 
 namespace video {
 

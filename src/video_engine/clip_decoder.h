@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "av_handles.h"
-#include "tool_errors.h"
+#include "video/tool_errors.h"
 
 namespace video {
 

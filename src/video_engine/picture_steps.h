@@ -3,7 +3,7 @@
 #include <QSize>
 
 #include "av_handles.h"
-#include "video_options.h"
+#include "video/video_options.h"
 
 namespace video {
 
