@@ -62,6 +62,15 @@ StandInSite::StandInSite() {
     add_common_routes();
 }
 
+StandInSite::~StandInSite() {
+    {
+        std::lock_guard guard(lock_);
+        closing_ = true;
+    }
+    stall_end_.notify_all();
+    server_.stop();
+}
+
 void StandInSite::page(const std::string& path, Render render) {
     server_.server().Get(path,
                          [this, path, render](const httplib::Request& request, httplib::Response& response) {
@@ -72,7 +81,8 @@ void StandInSite::page(const std::string& path, Render render) {
                                                       "text/html; charset=utf-8");
                                  return;
                              }
-                             if (fault == Fault::Stall) std::this_thread::sleep_for(kStall);
+                             // Nobody waits for a page the closing site held back.
+                             if (fault == Fault::Stall && stall_until_closing()) return;
                              httplib::Request seen = request;
                              if (fault == Fault::LoggedOut) seen.headers.erase("Cookie");
                              response.set_content(render(seen), "text/html; charset=utf-8");
@@ -94,6 +104,11 @@ std::optional<StandInSite::Fault> StandInSite::take_fault(const std::string& pat
     }
     if (hook) hook();
     return fault;
+}
+
+bool StandInSite::stall_until_closing() {
+    std::unique_lock guard(lock_);
+    return stall_end_.wait_for(guard, kStall, [this] { return closing_; });
 }
 
 void StandInSite::queue_faults(const std::string& path, std::vector<Fault> faults) {

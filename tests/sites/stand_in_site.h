@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -42,7 +43,8 @@ class StandInSite {
     using Render = std::function<std::string(const httplib::Request&)>;
 
     StandInSite();
-    virtual ~StandInSite() = default;
+    // Ends stalled pages at once and waits for the requests being answered.
+    virtual ~StandInSite();
 
     // An HTML page at the path (register before start()).
     void page(const std::string& path, Render render);
@@ -93,9 +95,13 @@ class StandInSite {
     void add_common_routes();
     // Counts the request and gives the page's next queued fault, if any.
     std::optional<Fault> take_fault(const std::string& path);
+    // Holds a stalled page back for kStall; true when the site closed meanwhile.
+    bool stall_until_closing();
 
     test_support::LoopbackServer server_;
     mutable std::mutex lock_;
+    std::condition_variable stall_end_;
+    bool closing_ = false;
     bool accept_login_ = true;
     int login_count_ = 0;
     std::string username_;

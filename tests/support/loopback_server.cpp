@@ -6,6 +6,10 @@
 namespace test_support {
 
 LoopbackServer::~LoopbackServer() {
+    stop();
+}
+
+void LoopbackServer::stop() {
     server_.stop();
     if (thread_.joinable()) thread_.join();
 }

@@ -18,6 +18,8 @@ class LoopbackServer {
 
     httplib::Server& server() { return server_; }
     void start();
+    // Stops listening and waits for the requests being answered (the destructor does it too).
+    void stop();
     int port() const { return port_; }
     // http://127.0.0.1:PORT
     QString base() const;
