@@ -7,7 +7,9 @@ scripts/setup.sh
 scripts/build.sh build -DZADEVIV_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 cd build
-run_tests=(ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@")
+# One test more than there are cores: much of a test's time is spent waiting on a browser or a server, and on
+# two cores the suite took 388 s this way against 448 s with one test per core.
+run_tests=(ctest --output-on-failure -j "$(($(nproc) + 1))" --timeout 900 "$@")
 # The tests only talk to servers they start on 127.0.0.1. Where the system lets a user make a network
 # namespace they run in one that has nothing but loopback, so no process of theirs (Chromium's own
 # background lookups included) can reach another address.
