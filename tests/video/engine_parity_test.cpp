@@ -32,15 +32,18 @@ OutputFacts facts_of(const QString& path) {
         video::run_tool(QStringLiteral("ffprobe"),
                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
                          QStringLiteral("-of"), QStringLiteral("json"), path});
+    // Kept in a variable: a range over a part of parse()'s temporary would outlive the temporary.
+    const nlohmann::json probe = nlohmann::json::parse(json.toStdString());
     OutputFacts facts;
-    for (const auto& stream : nlohmann::json::parse(json.toStdString())["streams"]) {
+    for (const auto& stream : probe.at("streams")) {
         const double seconds = std::stod(stream.value("duration", std::string("0")));
-        if (stream["codec_type"] == "video") {
+        const std::string kind = stream.value("codec_type", std::string());
+        if (kind == "video") {
             facts.frames = std::stoll(stream.value("nb_frames", std::string("0")));
             facts.picture_seconds = seconds;
             facts.width = stream.value("width", 0);
             facts.height = stream.value("height", 0);
-        } else if (stream["codec_type"] == "audio") {
+        } else if (kind == "audio") {
             facts.sound_seconds = seconds;
         }
     }
@@ -113,7 +116,11 @@ class EngineParityTest : public ::testing::Test {
         const double frame = 1.0 / 15;
         EXPECT_NEAR(got.picture_seconds, want.picture_seconds, frame);
         EXPECT_EQ(got.sound_seconds < 0, want.sound_seconds < 0);
-        EXPECT_NEAR(got.sound_seconds, want.sound_seconds, frame);
+        // ffmpeg's amix ends the sound early when the music is cut to the main part's length (with a cut, a
+        // speed change and music, 95 ms before the picture): there the own engine is held to its picture.
+        const bool graph_sound_short =
+            want.sound_seconds >= 0 && want.picture_seconds - want.sound_seconds > frame;
+        EXPECT_NEAR(got.sound_seconds, graph_sound_short ? want.picture_seconds : want.sound_seconds, frame);
         EXPECT_GE(ssim_y(graph, own), 0.99);
     }
 
