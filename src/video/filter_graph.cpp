@@ -191,11 +191,13 @@ QString GraphBuilder::main_audio() {
     graph_ << QStringLiteral("[%1:a:0]atrim=end=%2,asetpts=PTS-STARTPTS,volume=%3,%4[abgm]")
                   .arg(music)
                   .arg(num(plan_.length), num(opt_.music_volume), audio_format_);
-    // Without a sound of its own the video takes the music alone, kept as long as the picture.
+    // Without a sound of its own the video takes the music alone, kept as long as the picture. With one, the
+    // music is already cut to the main part's length, so the longest input is the main sound: duration=first
+    // would stop at the main sound's end of stream and drop what atempo flushes after it (about 95 ms).
     if (own.isEmpty())
         graph_ << QStringLiteral("[abgm]apad=whole_dur=%1[amain]").arg(num(plan_.length));
     else
-        graph_ << own + QStringLiteral("[abgm]amix=inputs=2:duration=first:normalize=0,%1[amain]")
+        graph_ << own + QStringLiteral("[abgm]amix=inputs=2:duration=longest:normalize=0,%1[amain]")
                             .arg(audio_format_);
     return QStringLiteral("[amain]");
 }

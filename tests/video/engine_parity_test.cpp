@@ -116,11 +116,7 @@ class EngineParityTest : public ::testing::Test {
         const double frame = 1.0 / 15;
         EXPECT_NEAR(got.picture_seconds, want.picture_seconds, frame);
         EXPECT_EQ(got.sound_seconds < 0, want.sound_seconds < 0);
-        // ffmpeg's amix ends the sound early when the music is cut to the main part's length (with a cut, a
-        // speed change and music, 95 ms before the picture): there the own engine is held to its picture.
-        const bool graph_sound_short =
-            want.sound_seconds >= 0 && want.picture_seconds - want.sound_seconds > frame;
-        EXPECT_NEAR(got.sound_seconds, graph_sound_short ? want.picture_seconds : want.sound_seconds, frame);
+        EXPECT_NEAR(got.sound_seconds, want.sound_seconds, frame);
         EXPECT_GE(ssim_y(graph, own), 0.99);
     }
 
