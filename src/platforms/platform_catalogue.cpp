@@ -1,5 +1,8 @@
 #include "platform_catalogue.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "bilibili.h"
 #include "core/error.h"
 #include "douyin.h"
@@ -33,6 +36,7 @@ std::vector<PlatformInfo> rows() {
          .expiry_checked_before_publishing = true,
          .opener_line = "正在打开今日头条...",
          .login_job_name = "toutiao_login_auth",
+         .places = {.settings_section = 1, .authorisation_row = 1, .choice_box = {110, 30, 71, 16}},
          .page = bind_page<Toutiao>({
              .publish = [](Toutiao& page, const AccountRecord&,
                            const VideoItem& item) { return page.publish_video(item); },
@@ -51,6 +55,7 @@ std::vector<PlatformInfo> rows() {
                             .own_work_box = "iqiyi_checkBox_original"},
          .opener_line = "正在打开爱奇艺...",
          .login_job_name = "iqiyi_login_auth",
+         .places = {.settings_section = 3, .authorisation_row = 2, .choice_box = {30, 70, 71, 16}},
          .page = bind_page<Iqiyi>({
              .publish =
                  [](Iqiyi& page, const AccountRecord& account, const VideoItem& item) {
@@ -68,6 +73,7 @@ std::vector<PlatformInfo> rows() {
                             .category_required = true,
                             .sub_category = SubCategory::Cascade},
          .opener_line = "正在打开东方号...",
+         .places = {.settings_section = 4, .choice_box = {340, 70, 61, 16}},
          .page = bind_page<EastDay>({
              .publish =
                  [](EastDay& page, const AccountRecord& account, const VideoItem& item) {
@@ -85,6 +91,7 @@ std::vector<PlatformInfo> rows() {
                             .category_required = true,
                             .sub_category = SubCategory::Stored},
          .opener_line = "正在打开一点号...",
+         .places = {.settings_section = 6, .choice_box = {120, 70, 61, 16}},
          .page = bind_page<YiDian>({
              .publish =
                  [](YiDian& page, const AccountRecord& account, const VideoItem& item) {
@@ -107,6 +114,7 @@ std::vector<PlatformInfo> rows() {
                             .section_title = "腾讯企鹅号"},
          .opener_line = "正在打开腾讯企鹅号...",
          .login_job_name = "qqom_login_auth",
+         .places = {.settings_section = 5, .authorisation_row = 5, .choice_box = {270, 30, 61, 16}},
          .page = bind_page<QQOM>({
              .publish =
                  [](QQOM& page, const AccountRecord& account, const VideoItem& item) {
@@ -128,6 +136,7 @@ std::vector<PlatformInfo> rows() {
          .expiry_checked_before_publishing = true,
          .opener_line = "正在打开哔哩哔哩...",
          .login_job_name = "bilibili_login_auth",
+         .places = {.settings_section = 9, .authorisation_row = 3, .choice_box = {190, 70, 71, 16}},
          .page = bind_page<Bilibili>({
              .publish =
                  [](Bilibili& page, const AccountRecord& account, const VideoItem& item) {
@@ -149,6 +158,7 @@ std::vector<PlatformInfo> rows() {
                             .sub_category = SubCategory::Stored},
          .opener_line = "正在打开搜狐号...",
          .login_job_name = "sohu_login_auth",
+         .places = {.settings_section = 8, .authorisation_row = 4, .choice_box = {270, 70, 61, 16}},
          .page = bind_page<Sohu>({
              .publish =
                  [](Sohu& page, const AccountRecord& account, const VideoItem& item) {
@@ -168,6 +178,7 @@ std::vector<PlatformInfo> rows() {
                             .category_required = true,
                             .sub_category = SubCategory::Stored},
          .opener_line = "正在打开趣头条...",
+         .places = {.settings_section = 7, .choice_box = {340, 30, 61, 16}},
          .page = bind_page<QuToutiao>({
              .publish =
                  [](QuToutiao& page, const AccountRecord& account, const VideoItem& item) {
@@ -184,6 +195,7 @@ std::vector<PlatformInfo> rows() {
          .account_fields = {.topics = true},
          .opener_line = "正在打开新浪微博...",
          .login_job_name = "weibo_login_auth",
+         .places = {.settings_section = 2, .authorisation_row = 8, .choice_box = {190, 30, 71, 16}},
          .page = bind_page<Weibo>({
              .publish =
                  [](Weibo& page, const AccountRecord&, const VideoItem& item) {
@@ -201,6 +213,7 @@ std::vector<PlatformInfo> rows() {
          .expiry_checked_before_publishing = true,
          .opener_line = "正在打开抖音...",
          .login_job_name = "douyin_login_auth",
+         .places = {.settings_section = 10, .authorisation_row = 6, .choice_box = {30, 110, 61, 16}},
          .page = bind_page<DouYin>({
              .publish = [](DouYin& page, const AccountRecord&,
                            const VideoItem& item) { return page.publish_video(item); },
@@ -217,6 +230,7 @@ std::vector<PlatformInfo> rows() {
          .account_fields = {.category_catalogue = "kuaishou"},
          .opener_line = "正在打开快手...",
          .login_job_name = "kuaishou_login_auth",
+         .places = {.settings_section = 11, .authorisation_row = 7, .choice_box = {110, 110, 61, 16}},
          .page = bind_page<KuaiShou>({
              .publish = [](KuaiShou& page, const AccountRecord& account,
                            const VideoItem& item) { return page.publish_video(item, account.catename); },
@@ -231,6 +245,7 @@ std::vector<PlatformInfo> rows() {
          .login_days = 30,
          .opener_line = "正在打开小红书...",
          .login_job_name = "xhs_login_auth",
+         .places = {.settings_section = 12, .authorisation_row = 9, .choice_box = {190, 110, 61, 16}},
          .page = bind_page<Xhs>({
              .publish = [](Xhs& page, const AccountRecord&,
                            const VideoItem& item) { return page.publish_video(item); },
@@ -278,6 +293,20 @@ std::vector<PlatformInfo>& catalogue() {
 
 const std::vector<PlatformInfo>& platform_catalogue() {
     return catalogue();
+}
+
+std::vector<const PlatformInfo*> in_form_order(const std::function<bool(const PlatformInfo&)>& listed,
+                                               const std::function<int(const PlatformInfo&)>& place) {
+    std::vector<const PlatformInfo*> rows;
+    for (const PlatformInfo& row : catalogue())
+        if (listed(row)) rows.push_back(&row);
+    const auto rank = [&place](const PlatformInfo* row) {
+        const int position = place(*row);
+        return position > 0 ? position : std::numeric_limits<int>::max();
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&rank](const PlatformInfo* a, const PlatformInfo* b) { return rank(a) < rank(b); });
+    return rows;
 }
 
 const PlatformInfo* find_platform(const QString& tag) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform_info.h"
@@ -8,8 +9,12 @@
 // The one list of platforms: every other part of the program asks it.
 namespace platforms {
 
-// Every platform, in display order (the order the account settings are checked and saved in).
+// Every platform, in catalogue order (the order the account settings are checked and saved in).
 const std::vector<PlatformInfo>& platform_catalogue();
+// The rows a form lists, in that form's own order: the rows `place` gives a place (1 first, 0 for none) by
+// their place, then the others in catalogue order.
+std::vector<const PlatformInfo*> in_form_order(const std::function<bool(const PlatformInfo&)>& listed,
+                                               const std::function<int(const PlatformInfo&)>& place);
 // The row of a tag; null for a tag the program does not know.
 const PlatformInfo* find_platform(const QString& tag);
 

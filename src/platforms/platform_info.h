@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -38,6 +39,14 @@ struct AccountFields {
     QString section_title{};  // the settings section's title where it is not the display name
 };
 
+// Where a platform stands in each form that lists platforms: every form has an order of its own. A form
+// puts a platform it has no place for after the placed ones.
+struct FormPlaces {
+    int settings_section = 0;   // 1: the top section of the account settings; 0: no place
+    int authorisation_row = 0;  // 1: the top row of the authorisation dialog; 0: no place
+    QRect choice_box{};         // its check box in the platform choice dialog; null: no place
+};
+
 // Everything the program knows about one platform; one row of the platform catalogue.
 struct PlatformInfo {
     QString tag{};
@@ -52,7 +61,8 @@ struct PlatformInfo {
     QString opener_line{};       // console line of the account page's opener
     QString login_job_name{};    // its row in the authorisation dialog; empty: it has none
     QString same_platform_as{};  // a second tag of another row's platform, opened as that one
-    PageBinding page{};          // its publisher class; empty while the program has none
+    FormPlaces places{};
+    PageBinding page{};  // its publisher class; empty while the program has none
 
     // Made from the page binding when the catalogue is built; empty without a publisher.
     PublishJob publish_job{};

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 
 namespace widgets {
@@ -17,6 +18,7 @@ struct AccountSection {
     QString tag{};        // the platform tag the record is written under
     QString warning{};    // shown when a switched-on section misses a required field
     QString catalogue{};  // category catalogue name; empty when the section has no category
+    QGroupBox* box = nullptr;
     QCheckBox* open = nullptr;
     QLineEdit* username = nullptr;
     QLineEdit* password = nullptr;

@@ -91,42 +91,52 @@ class SectionBuilder {
     QFormLayout* form_ = nullptr;
 };
 
-// One section per platform published to, in catalogue order, which is also the order a save checks and
-// writes them; each goes above the save button.
+AccountSection build_section(QDialog& dialog, const platforms::PlatformInfo& platform) {
+    const QString& word = platform.form_word;
+    const platforms::AccountFields& fields = platform.account_fields;
+    SectionBuilder builder(dialog, platform);
+    AccountSection section{
+        .tag = platform.tag,
+        .warning = platform.display_name + QStringLiteral("信息不完整"),
+        .catalogue = fields.category_catalogue,
+        .box = builder.box(),
+        .open = builder.check_box(QStringLiteral("open"), QStringLiteral("是否开启上传"),
+                                  word + QStringLiteral("_open"), QStringLiteral("开启")),
+        .username = builder.line_edit(QStringLiteral("username"), QStringLiteral("登录用户名"), false),
+        .category_required = fields.category_required,
+        .sub_category_stored = fields.sub_category == platforms::SubCategory::Stored,
+    };
+    if (platform.login_kind == platforms::LoginKind::Password)
+        section.password = builder.line_edit(QStringLiteral("password"), QStringLiteral("登录密码"), true);
+    if (!fields.category_catalogue.isEmpty())
+        std::tie(section.category, section.sub_category) = builder.category_boxes(
+            fields.category_catalogue, fields.sub_category != platforms::SubCategory::None);
+    if (!fields.own_work_box.isEmpty())
+        section.original = builder.check_box(QStringLiteral("original"), QStringLiteral("是否原创"),
+                                             fields.own_work_box, QStringLiteral("原创"));
+    if (fields.topics)
+        section.topic =
+            builder.check_box(QStringLiteral("topic"), QStringLiteral("话题设置"),
+                              word + QStringLiteral("_set_keywords_open"), QStringLiteral("添加话题"));
+    return section;
+}
+
+// One section per platform published to, top to bottom in the form's own order (widgets made in that order,
+// so Tab follows it), above the save button; returned in catalogue order, the order a save checks and writes.
 std::vector<AccountSection> build_sections(QDialog& dialog, QVBoxLayout& list) {
+    const auto publish_target = [](const platforms::PlatformInfo& row) { return row.is_publish_target(); };
     std::vector<AccountSection> sections;
-    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue()) {
-        if (!platform.is_publish_target()) continue;
-        const QString& word = platform.form_word;
-        const platforms::AccountFields& fields = platform.account_fields;
-        SectionBuilder builder(dialog, platform);
-        AccountSection section{
-            .tag = platform.tag,
-            .warning = platform.display_name + QStringLiteral("信息不完整"),
-            .catalogue = fields.category_catalogue,
-            .open = builder.check_box(QStringLiteral("open"), QStringLiteral("是否开启上传"),
-                                      word + QStringLiteral("_open"), QStringLiteral("开启")),
-            .username = builder.line_edit(QStringLiteral("username"), QStringLiteral("登录用户名"), false),
-            .category_required = fields.category_required,
-            .sub_category_stored = fields.sub_category == platforms::SubCategory::Stored,
-        };
-        if (platform.login_kind == platforms::LoginKind::Password)
-            section.password =
-                builder.line_edit(QStringLiteral("password"), QStringLiteral("登录密码"), true);
-        if (!fields.category_catalogue.isEmpty())
-            std::tie(section.category, section.sub_category) = builder.category_boxes(
-                fields.category_catalogue, fields.sub_category != platforms::SubCategory::None);
-        if (!fields.own_work_box.isEmpty())
-            section.original = builder.check_box(QStringLiteral("original"), QStringLiteral("是否原创"),
-                                                 fields.own_work_box, QStringLiteral("原创"));
-        if (fields.topics)
-            section.topic =
-                builder.check_box(QStringLiteral("topic"), QStringLiteral("话题设置"),
-                                  word + QStringLiteral("_set_keywords_open"), QStringLiteral("添加话题"));
-        list.insertWidget(list.count() - 1, builder.box());
-        sections.push_back(section);
+    for (const platforms::PlatformInfo* platform : platforms::in_form_order(
+             publish_target,
+             [](const platforms::PlatformInfo& row) { return row.places.settings_section; })) {
+        sections.push_back(build_section(dialog, *platform));
+        list.insertWidget(list.count() - 1, sections.back().box);
     }
-    return sections;
+    std::vector<AccountSection> in_save_order;
+    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue())
+        for (AccountSection& section : sections)
+            if (section.tag == platform.tag) in_save_order.push_back(std::move(section));
+    return in_save_order;
 }
 
 }  // namespace

@@ -17,8 +17,12 @@ CookieAuthManage::CookieAuthManage(platforms::AccountService& service, const Acc
     : QDialog(parent), service_(service), ui_(std::make_unique<Ui_CookieAuthManage>()), accounts_(accounts) {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("登陆状态已经失效，需要重新授权"));
-    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue())
-        if (!platform.login_job_name.isEmpty()) rows_.push_back(add_row(platform));
+    const auto has_login_job = [](const platforms::PlatformInfo& row) {
+        return !row.login_job_name.isEmpty();
+    };
+    for (const platforms::PlatformInfo* platform : platforms::in_form_order(
+             has_login_job, [](const platforms::PlatformInfo& row) { return row.places.authorisation_row; }))
+        rows_.push_back(add_row(*platform));
     initData();
     bind_event();
 }

@@ -1,6 +1,7 @@
 #include "publish_dialog.h"
 
 #include <QCheckBox>
+#include <algorithm>
 
 #include "guarded_handler.h"
 #include "platforms/platform_catalogue.h"
@@ -41,18 +42,44 @@ const QStringList& PublishDialog::platform_list() {
 }
 
 void PublishDialog::add_platform_boxes() {
-    // Five to a row, after "全部" in the first cell.
-    constexpr int kColumns = 5;
-    int cell = 1;
-    for (const platforms::PlatformInfo& platform : platforms::platform_catalogue()) {
-        if (!platform.is_publish_target()) continue;
-        auto* box = new QCheckBox(platform.display_name, this);
-        box->setObjectName(QStringLiteral("checkBox_") + platform.tag);
+    const auto publish_target = [](const platforms::PlatformInfo& row) { return row.is_publish_target(); };
+    // Line by line, left to right, so Tab follows the boxes as they stand.
+    const auto reading_order = [](const platforms::PlatformInfo& row) {
+        const QRect& place = row.places.choice_box;
+        return place.isNull() ? 0 : 1 + place.y() * 1000 + place.x();
+    };
+    QRect last = ui_->checkBox_all->geometry();
+    int lowest = last.y();
+    for (const platforms::PlatformInfo* platform : platforms::in_form_order(publish_target, reading_order)) {
+        auto* box = new QCheckBox(platform->display_name, this);
+        box->setObjectName(QStringLiteral("checkBox_") + platform->tag);
         box->setChecked(true);
-        ui_->platform_grid->addWidget(box, cell / kColumns, cell % kColumns);
-        boxes_[platform.tag] = box;
-        ++cell;
+        last = platform->places.choice_box.isNull() ? next_free_cell(last) : platform->places.choice_box;
+        box->setGeometry(last);
+        lowest = std::max(lowest, last.y());
+        boxes_[platform->tag] = box;
     }
+    make_room_below(lowest);
+}
+
+QRect PublishDialog::next_free_cell(const QRect& last) {
+    constexpr int kStep = 80;
+    constexpr int kLineStep = 40;
+    constexpr int kLeft = 30;
+    constexpr int kRightEdge = 408;
+    const QSize size(71, 16);
+    const QRect right(QPoint(last.x() + kStep, last.y()), size);
+    if (right.right() < kRightEdge) return right;
+    return {QPoint(kLeft, last.y() + kLineStep), size};
+}
+
+void PublishDialog::make_room_below(int lowest_line) {
+    constexpr int kLineStep = 40;
+    constexpr int kMargin = 30;
+    QRect button = ui_->action_button->geometry();
+    button.moveTop(std::max(button.y(), lowest_line + kLineStep));
+    ui_->action_button->setGeometry(button);
+    resize(width(), std::max(height(), button.bottom() + 1 + kMargin));
 }
 
 QCheckBox* PublishDialog::platform_box(const QString& tag) const {

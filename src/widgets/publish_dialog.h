@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -36,6 +37,10 @@ class PublishDialog : public QDialog {
 
   private:
     void add_platform_boxes();
+    // Where a box without a place of its own goes: a step right of the last one, or the next line.
+    static QRect next_free_cell(const QRect& last);
+    // Moves the button below the lowest line of boxes when a line was added, and the dialog's edge with it.
+    void make_room_below(int lowest_line);
     void initData();
     void choose_all(int state);
     void publish_to_all();

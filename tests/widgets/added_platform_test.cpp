@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -126,6 +127,32 @@ TEST_F(AddedPlatformTest, TheChoiceTheAuthorisationAndTheGroupsPageOfferIt) {
     auto* table = widget<QTableWidget>(page, "tableWidget_account");
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(qobject_cast<QLabel*>(table->cellWidget(0, 0))->text(), QStringLiteral("知乎号"));
+}
+
+TEST_F(AddedPlatformTest, EachFormPutsItAfterTheLastPlatformItPlaces) {
+    AccountSetting settings(accounts, gid);
+    QLayout* sections = settings.layout();
+    ASSERT_GE(sections->count(), 3);
+    EXPECT_EQ(qobject_cast<QGroupBox*>(sections->itemAt(sections->count() - 3)->widget())->title(),
+              QStringLiteral("小红书"));
+    EXPECT_EQ(sections->itemAt(sections->count() - 2)->widget()->objectName(),
+              QStringLiteral("groupBox_zhihu"));
+    EXPECT_EQ(sections->itemAt(sections->count() - 1)->widget()->objectName(),
+              QStringLiteral("action_button"));
+
+    CookieAuthManage authorisation(accounts, {});
+    QLayout* rows = authorisation.layout();
+    ASSERT_EQ(rows->count(), 10);
+    EXPECT_EQ(rows->itemAt(8)->layout()->itemAt(2)->widget()->objectName(), QStringLiteral("btn_xhs_auth"));
+    EXPECT_EQ(rows->itemAt(9)->layout()->itemAt(2)->widget()->objectName(), QStringLiteral("btn_zhihu_auth"));
+
+    // The third line has room beside 小红书, so the button and the dialog stay where they are.
+    platforms::PublishingService publishing(pool);
+    PublishDialog choice(publishing, gid, {}, {});
+    EXPECT_EQ(widget<QCheckBox>(choice, "checkBox_xhs")->geometry(), QRect(190, 110, 61, 16));
+    EXPECT_EQ(widget<QCheckBox>(choice, "checkBox_zhihu")->geometry(), QRect(270, 110, 71, 16));
+    EXPECT_EQ(widget<QPushButton>(choice, "action_button")->geometry(), QRect(180, 150, 75, 31));
+    EXPECT_EQ(choice.size(), QSize(438, 211));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <algorithm>
-#include <set>
 
 #include "core/db.h"
 #include "core/worker_pool.h"
@@ -30,18 +30,6 @@ namespace {
 using platforms::PlatformInfo;
 using test_support::widget;
 
-// Object names of the widgets of that type whose names the pattern matches, with the pattern's one group.
-template <typename W>
-std::set<QString> names_matching(const QWidget& form, const QString& pattern) {
-    const QRegularExpression expression(QLatin1Char('^') + pattern + QLatin1Char('$'));
-    std::set<QString> found;
-    for (const W* child : form.findChildren<W*>()) {
-        const QRegularExpressionMatch match = expression.match(child->objectName());
-        if (match.hasMatch()) found.insert(match.captured(1));
-    }
-    return found;
-}
-
 template <typename Keep, typename Value>
 std::vector<QString> catalogue_list(Keep keep, Value value) {
     std::vector<QString> values;
@@ -50,14 +38,7 @@ std::vector<QString> catalogue_list(Keep keep, Value value) {
     return values;
 }
 
-std::set<QString> as_set(const std::vector<QString>& values) {
-    return {values.begin(), values.end()};
-}
-
-const auto publish_target = [](const PlatformInfo& row) { return row.is_publish_target(); };
-const auto has_login_job = [](const PlatformInfo& row) { return !row.login_job_name.isEmpty(); };
 const auto tag_of = [](const PlatformInfo& row) { return row.tag; };
-const auto word_of = [](const PlatformInfo& row) { return row.form_word; };
 
 class PlatformDialogsTest : public ::testing::Test {
   protected:
@@ -74,36 +55,159 @@ class PlatformDialogsTest : public ::testing::Test {
     qint64 gid = 0;
 };
 
-TEST_F(PlatformDialogsTest, ChoiceDialogOffersEveryPublishTargetInDisplayOrder) {
+TEST_F(PlatformDialogsTest, ChoiceDialogPlacesEveryBoxWhereTheFormHasIt) {
     platforms::PublishingService service(pool);
     PublishDialog dialog(service, gid, account_service.accounts(gid), {});
-    const std::vector<QString> targets = catalogue_list(publish_target, tag_of);
-    EXPECT_EQ(names_matching<QCheckBox>(dialog, QStringLiteral("checkBox_(?!all$)(.+)")), as_set(targets));
-    EXPECT_EQ(
-        std::vector<QString>(PublishDialog::platform_list().begin(), PublishDialog::platform_list().end()),
-        targets);
+    EXPECT_EQ(dialog.size(), QSize(438, 211));
+    const struct {
+        const char* name;
+        const char* text;
+        QRect geometry;
+    } boxes[] = {
+        {"checkBox_all", "全部", {30, 30, 71, 16}},
+        {"checkBox_toutiao", "今日头条", {110, 30, 71, 16}},
+        {"checkBox_weibo", "新浪微博", {190, 30, 71, 16}},
+        {"checkBox_qq_om", "企鹅号", {270, 30, 61, 16}},
+        {"checkBox_qutoutiao", "趣头条", {340, 30, 61, 16}},
+        {"checkBox_iqiyi", "爱奇艺号", {30, 70, 71, 16}},
+        {"checkBox_yidian", "一点号", {120, 70, 61, 16}},
+        {"checkBox_bilibili", "哔哩哔哩", {190, 70, 71, 16}},
+        {"checkBox_sohu", "搜狐号", {270, 70, 61, 16}},
+        {"checkBox_eastday", "东方号", {340, 70, 61, 16}},
+        {"checkBox_douyin", "抖音", {30, 110, 61, 16}},
+        {"checkBox_kuaishou", "快手", {110, 110, 61, 16}},
+        {"checkBox_xhs", "小红书", {190, 110, 61, 16}},
+    };
+    for (const auto& expected : boxes) {
+        SCOPED_TRACE(expected.name);
+        auto* box = widget<QCheckBox>(dialog, expected.name);
+        EXPECT_EQ(box->text(), QString::fromUtf8(expected.text));
+        EXPECT_EQ(box->geometry(), expected.geometry);
+    }
+    EXPECT_EQ(dialog.findChildren<QCheckBox*>().size(), std::size(boxes));
+    auto* confirm = widget<QPushButton>(dialog, "action_button");
+    EXPECT_EQ(confirm->text(), QStringLiteral("确认发布"));
+    EXPECT_EQ(confirm->geometry(), QRect(180, 150, 75, 31));
 }
 
-TEST_F(PlatformDialogsTest, AuthorisationDialogHasARowForEveryLoginJob) {
+TEST_F(PlatformDialogsTest, AuthorisationDialogListsItsNineRowsInTheFormsOrder) {
     CookieAuthManage dialog(account_service, {});
-    const std::set<QString> words = as_set(catalogue_list(has_login_job, word_of));
-    EXPECT_EQ(names_matching<QPushButton>(dialog, QStringLiteral("btn_(.+)_auth")), words);
-    EXPECT_EQ(names_matching<QLabel>(dialog, QStringLiteral("cookie_status_(.+)")), words);
-    EXPECT_GE(words.size(), 9u);
+    const struct {
+        const char* label;
+        const char* status;
+        const char* button;
+    } rows[] = {
+        {"今日头条", "cookie_status_toutiao", "btn_toutiao_auth"},
+        {"爱奇艺号", "cookie_status_iqiyi", "btn_iqiyi_auth"},
+        {"哔哩哔哩", "cookie_status_bili", "btn_bili_auth"},
+        {"搜狐号", "cookie_status_sohu", "btn_sohu_auth"},
+        {"企鹅号", "cookie_status_qq_om", "btn_qq_om_auth"},
+        {"抖音", "cookie_status_douyin", "btn_douyin_auth"},
+        {"快手", "cookie_status_kuaishou", "btn_kuaishou_auth"},
+        {"新浪微博", "cookie_status_weibo", "btn_weibo_auth"},
+        {"小红书", "cookie_status_xhs", "btn_xhs_auth"},
+    };
+    QLayout* list = dialog.layout();
+    ASSERT_EQ(list->count(), static_cast<int>(std::size(rows)));
+    for (int index = 0; index < list->count(); ++index) {
+        const auto& expected = rows[index];
+        SCOPED_TRACE(expected.label);
+        QLayout* row = list->itemAt(index)->layout();
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->count(), 3);
+        EXPECT_EQ(qobject_cast<QLabel*>(row->itemAt(0)->widget())->text(), QString::fromUtf8(expected.label));
+        EXPECT_EQ(row->itemAt(1)->widget()->objectName(), QString::fromUtf8(expected.status));
+        EXPECT_EQ(row->itemAt(2)->widget()->objectName(), QString::fromUtf8(expected.button));
+    }
 }
 
-TEST_F(PlatformDialogsTest, SettingsHaveASectionPerPublishTargetAndSaveInDisplayOrder) {
+TEST_F(PlatformDialogsTest, SettingsShowTheTwelveSectionsAndTheirRowsInTheFormsOrder) {
     AccountSetting dialog(account_service, gid);
-    EXPECT_EQ(names_matching<QLineEdit>(dialog, QStringLiteral("(.+)_username_box")),
-              as_set(catalogue_list(publish_target, word_of)));
+    EXPECT_EQ(dialog.width(), 489);
+    // Each row: its label and the object name of its field (the first box of a category pair).
+    const struct {
+        const char* title;
+        std::vector<std::pair<QString, QString>> rows;
+    } sections[] = {
+        {"今日头条", {{"是否开启上传", "toutiao_open"}, {"登录用户名", "toutiao_username_box"}}},
+        {"新浪微博",
+         {{"是否开启上传", "weibo_open"},
+          {"登录用户名", "weibo_username_box"},
+          {"登录密码", "weibo_password_box"},
+          {"话题设置", "weibo_set_keywords_open"}}},
+        {"爱奇艺号",
+         {{"是否开启上传", "iqiyi_open"},
+          {"登录用户名", "iqiyi_username_box"},
+          {"分类", "comboBox_iqiyi_catename"},
+          {"是否原创", "iqiyi_checkBox_original"}}},
+        {"东方号",
+         {{"是否开启上传", "eastday_open"},
+          {"登录用户名", "eastday_username_box"},
+          {"登录密码", "eastday_password_box"},
+          {"分类", "comboBox_eastday_catename"}}},
+        {"腾讯企鹅号",
+         {{"是否开启上传", "qq_om_open"},
+          {"登录用户名", "qq_om_username_box"},
+          {"分类", "comboBox_qqom_catename"},
+          {"是否原创", "qq_om_original"}}},
+        {"一点号",
+         {{"是否开启上传", "yidian_open"},
+          {"登录用户名", "yidian_username_box"},
+          {"登录密码", "yidian_password_box"},
+          {"分类", "comboBox_yidian_catename"}}},
+        {"趣头条",
+         {{"是否开启上传", "qutoutiao_open"},
+          {"登录用户名", "qutoutiao_username_box"},
+          {"登录密码", "qutoutiao_password_box"},
+          {"分类", "comboBox_qutoutiao_catename"}}},
+        {"搜狐号",
+         {{"是否开启上传", "sohu_open"},
+          {"登录用户名", "sohu_username_box"},
+          {"分类", "comboBox_sohu_catename"}}},
+        {"哔哩哔哩", {{"是否开启上传", "bili_open"}, {"登录用户名", "bili_username_box"}}},
+        {"抖音", {{"是否开启上传", "douyin_open"}, {"登录用户名", "douyin_username_box"}}},
+        {"快手",
+         {{"是否开启上传", "kuaishou_open"},
+          {"登录用户名", "kuaishou_username_box"},
+          {"分类", "comboBox_kuaishou_catename"}}},
+        {"小红书", {{"是否开启上传", "xhs_open"}, {"登录用户名", "xhs_username_box"}}},
+    };
+    QLayout* list = dialog.layout();
+    ASSERT_EQ(list->count(), static_cast<int>(std::size(sections)) + 1);
+    EXPECT_EQ(list->itemAt(list->count() - 1)->widget()->objectName(), QStringLiteral("action_button"));
+    for (int index = 0; index < static_cast<int>(std::size(sections)); ++index) {
+        const auto& expected = sections[index];
+        SCOPED_TRACE(expected.title);
+        auto* box = qobject_cast<QGroupBox*>(list->itemAt(index)->widget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->title(), QString::fromUtf8(expected.title));
+        std::vector<std::pair<QString, QString>> rows;
+        auto* form = qobject_cast<QFormLayout*>(box->layout());
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            const QWidget* shown = field->widget() ? field->widget() : field->layout()->itemAt(0)->widget();
+            rows.emplace_back(
+                qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget())->text(),
+                shown->objectName());
+        }
+        EXPECT_EQ(rows, expected.rows);
+    }
+}
+
+TEST_F(PlatformDialogsTest, SettingsSaveHandsTheStoreTheTwelveRecordsInSaveOrder) {
+    AccountSetting dialog(account_service, gid);
     widget<QPushButton>(dialog, "action_button")->click();
 
+    // A first save inserts the records one after another, so their ids follow the order they were handed on.
     std::vector<std::pair<qint64, QString>> saved;
     for (const auto& [tag, account] : db::setting_account_select(gid)) saved.emplace_back(account.id, tag);
     std::sort(saved.begin(), saved.end());
     std::vector<QString> order;
     for (const auto& [id, tag] : saved) order.push_back(tag);
-    EXPECT_EQ(order, catalogue_list(publish_target, tag_of));
+    const std::vector<QString> save_order = {"toutiao", "iqiyi",    "eastday",  "yidian",
+                                             "qq_om",   "bilibili", "sohu",     "qutoutiao",
+                                             "weibo",   "douyin",   "kuaishou", "xhs"};
+    EXPECT_EQ(order, save_order);
 }
 
 TEST_F(PlatformDialogsTest, GroupsPageListsEveryCatalogueTagByItsDisplayName) {
