@@ -19,6 +19,7 @@
 #include "core/protection_check.h"
 #include "core/publishing_settings.h"
 #include "instance_handover.h"
+#include "interrupted_runs.h"
 #include "main_window.h"
 #include "platforms/platform_catalogue.h"
 #include "services.h"
@@ -78,23 +79,6 @@ void tell_lost_secrets(const std::vector<core::LostSecret>& lost) {
     widgets::msg_warning(nullptr, lines.join(QLatin1Char('\n')), config::WINDOW_TITLE);
 }
 
-// What the last run left when the program ended in its middle, once, with the way to the history page.
-void tell_interrupted_run(const LedgerRecovery& found, MainWindow& window) {
-    if (found.empty()) return;
-    QStringList lines{QStringLiteral("上次程序在发布中途退出，发布记录已整理：")};
-    if (found.unconfirmed)
-        lines << QStringLiteral("%1项已点击提交，结果未确认：可能已发布，请先在平台后台确认；")
-                     .arg(found.unconfirmed);
-    if (found.failed) lines << QStringLiteral("%1项未发布，已记为失败（程序中断）。").arg(found.failed);
-    lines << QStringLiteral("可在\"发布记录\"中查看并重发失败项。");
-    logger::warning(QStringLiteral("interrupted publish run: %1 unconfirmed, %2 failed")
-                        .arg(found.unconfirmed)
-                        .arg(found.failed));
-    if (widgets::msg_with_action(&window, lines.join(QLatin1Char('\n')), QStringLiteral("查看发布记录"),
-                                 config::WINDOW_TITLE))
-        window.show_history();
-}
-
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -124,7 +108,7 @@ int run_program(int argc, char** argv) {
         services = std::make_unique<Services>();
         window = std::make_unique<MainWindow>(*services);
         window->show();
-        tell_interrupted_run(interrupted, *window);
+        tell_interrupted_runs(interrupted, *window, services->publishing);
         handover = std::make_unique<InstanceHandover>(locations::home_path(),
                                                       [shown = window.get()] { bring_to_front(shown); });
     } catch (const std::exception& failure) {

@@ -1,6 +1,7 @@
 #include "ledger.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -35,6 +36,13 @@ constexpr const char* kSchema =
 constexpr const char* kRowColumns =
     "SELECT id, run_id, updated_at, group_name, platform_tag, account_name, account_id, video_title, state, "
     "step, reason, evidence FROM publish_record ";
+
+// The record is the newest of its item on its account and platform: no later run has taken the item up.
+// Records without a task item stand alone.
+constexpr const char* kNewestOfItem =
+    " NOT EXISTS (SELECT 1 FROM publish_record later WHERE publish_record.video_id != 0"
+    " AND later.video_id = publish_record.video_id AND later.account_id = publish_record.account_id"
+    " AND later.platform_tag = publish_record.platform_tag AND later.id > publish_record.id)";
 
 // A record's reason after adding this text: warnings noted earlier come first.
 constexpr const char* kAppendReason =
@@ -96,6 +104,36 @@ void insert_record(sqlite3* h, qint64 run, qint64 gid, const QString& group_name
     item.ledger_record = sqlite3_last_insert_rowid(h);
 }
 
+// A retry keeps only the items whose record is still failed or unconfirmed and still the item's newest.
+void keep_still_open(sqlite3* h, LedgerTarget& target) {
+    if (target.sources.empty()) return;
+    std::vector<VideoItem> items;
+    std::vector<qint64> sources;
+    for (std::size_t i = 0; i < target.items.size() && i < target.sources.size(); ++i) {
+        SqlStatement open(h, QByteArray("SELECT 1 FROM publish_record WHERE id = ? AND state IN ('failed', "
+                                        "'unconfirmed') AND") +
+                                 kNewestOfItem);
+        open.bind(target.sources[i]);
+        if (!open.step()) continue;
+        items.push_back(target.items[i]);
+        sources.push_back(target.sources[i]);
+    }
+    target.items = std::move(items);
+    target.sources = std::move(sources);
+}
+
+// The history names the later run by its start, the time the operator sees on its records.
+void mark_retried(sqlite3* h, qint64 source, qint64 at) {
+    SqlStatement(h, QByteArray("UPDATE publish_record SET ")
+                        .append(kAppendReason)
+                        .append(", state = 'retried', updated_at = ?2 WHERE id = ?3"))
+        .bind(QStringLiteral("已于%1重发")
+                  .arg(QDateTime::fromSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
+        .bind(at)
+        .bind(source)
+        .run();
+}
+
 }  // namespace
 
 void prepare_ledger(sqlite3* handle) {
@@ -106,14 +144,23 @@ qint64 ledger_run_create(qint64 gid, const QString& group_name, std::vector<Ledg
     qint64 run = 0;
     const qint64 at = now();
     in_transaction([&](sqlite3* h) {
+        // Checked inside the write, so two retries of one record started together queue it once.
+        const bool retry = std::any_of(targets.begin(), targets.end(),
+                                       [](const LedgerTarget& target) { return !target.sources.empty(); });
+        for (LedgerTarget& target : targets) keep_still_open(h, target);
+        if (retry && std::all_of(targets.begin(), targets.end(),
+                                 [](const LedgerTarget& target) { return target.items.empty(); }))
+            return;
         SqlStatement(h, "INSERT INTO publish_run (started_at, gid, group_name) VALUES (?, ?, ?)")
             .bind(at)
             .bind(gid)
             .bind(group_name)
             .run();
         run = sqlite3_last_insert_rowid(h);
-        for (LedgerTarget& target : targets)
+        for (LedgerTarget& target : targets) {
             for (VideoItem& item : target.items) insert_record(h, run, gid, group_name, target, item, at);
+            for (qint64 source : target.sources) mark_retried(h, source, at);
+        }
     });
     return run;
 }
@@ -158,6 +205,15 @@ void ledger_finish(qint64 record, LedgerState state, const QString& reason, cons
 LedgerRecovery ledger_recover() {
     LedgerRecovery found;
     in_transaction([&](sqlite3* h) {
+        SqlStatement runs(h,
+                          "SELECT r.run_id, coalesce(p.group_name, r.group_name), coalesce(p.started_at, 0), "
+                          "sum(r.past_submit = 0 OR r.state = 'queued'), "
+                          "sum(r.past_submit = 1 AND r.state = 'running') "
+                          "FROM publish_record r LEFT JOIN publish_run p ON p.id = r.run_id "
+                          "WHERE r.state IN ('queued', 'running') GROUP BY r.run_id ORDER BY r.run_id");
+        while (runs.step())
+            found.runs.push_back({runs.integer(0), runs.text(1), runs.integer(2),
+                                  static_cast<int>(runs.integer(3)), static_cast<int>(runs.integer(4))});
         const qint64 at = now();
         SqlStatement(h,
                      "UPDATE publish_record SET state = 'unconfirmed', reason = ?, updated_at = ? "
@@ -246,7 +302,8 @@ std::vector<LedgerRow> ledger_rows(const std::vector<qint64>& ids) {
 
 std::vector<LedgerRow> ledger_run_rows(qint64 run_id, LedgerState state) {
     return locked([&](sqlite3* h) {
-        SqlStatement rows(h, QByteArray(kRowColumns) + "WHERE run_id = ? AND state = ? ORDER BY id");
+        SqlStatement rows(h, QByteArray(kRowColumns) + "WHERE run_id = ? AND state = ? AND" + kNewestOfItem +
+                                 " ORDER BY id");
         rows.bind(run_id).bind(ledger_state_key(state));
         std::vector<LedgerRow> found;
         while (rows.step()) found.push_back(row_from(rows));
@@ -257,9 +314,9 @@ std::vector<LedgerRow> ledger_run_rows(qint64 run_id, LedgerState state) {
 std::vector<LedgerTarget> ledger_retry_targets(qint64 run_id, const std::vector<qint64>& unconfirmed) {
     const QByteArray sql =
         "SELECT platform_tag, account_id, account_name, video_id, video_title, video_desc, image_path, "
-        "video_path, original, keys FROM publish_record WHERE run_id = ? AND (state = 'failed' OR "
+        "video_path, original, keys, id FROM publish_record WHERE run_id = ? AND (state = 'failed' OR "
         "(state = 'unconfirmed' AND id IN (" +
-        placeholders(unconfirmed.size()) + "))) ORDER BY id";
+        placeholders(unconfirmed.size()) + "))) AND" + kNewestOfItem + " ORDER BY id";
     return locked([&](sqlite3* h) {
         SqlStatement rows(h, sql);
         rows.bind(run_id);
@@ -271,6 +328,7 @@ std::vector<LedgerTarget> ledger_retry_targets(qint64 run_id, const std::vector<
             auto [at, added] = index.emplace(key, targets.size());
             if (added) targets.push_back({key.first, key.second, rows.text(2), {}});
             targets[at->second].items.push_back(video_item_from(rows, 3));
+            targets[at->second].sources.push_back(rows.integer(10));
         }
         return targets;
     });

@@ -10,13 +10,14 @@ struct StateWords {
     const char* name;
 };
 
-constexpr std::array<StateWords, 6> kWords{{
+constexpr std::array<StateWords, 7> kWords{{
     {LedgerState::queued, "queued", "排队中"},
     {LedgerState::running, "running", "发布中"},
     {LedgerState::published, "published", "已发布"},
     {LedgerState::failed, "failed", "失败"},
     {LedgerState::draft, "draft", "草稿"},
     {LedgerState::unconfirmed, "unconfirmed", "未确认"},
+    {LedgerState::retried, "retried", "已重发"},
 }};
 
 const StateWords& words(LedgerState state) {

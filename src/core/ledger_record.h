@@ -8,7 +8,8 @@
 
 // What the publish ledger keeps: one record per publish run, item, account and platform.
 
-enum class LedgerState { queued, running, published, failed, draft, unconfirmed };
+// `retried`: a failed or unconfirmed record that a later run published again; the later run holds its fate.
+enum class LedgerState { queued, running, published, failed, draft, unconfirmed, retried };
 
 // The word kept in the store, and the word the operator reads.
 QString ledger_state_key(LedgerState state);
@@ -22,6 +23,8 @@ struct LedgerTarget {
     qint64 account_id = 0;
     QString account_name;
     std::vector<VideoItem> items;
+    // For a retry, the record each item publishes again (one per item); empty for a new run.
+    std::vector<qint64> sources{};
 };
 
 // One record as the history page and the retry show it.
@@ -50,10 +53,20 @@ struct LedgerFilter {
     QString title_contains{};
 };
 
-// What start-up found left by a program that ended in the middle of a run.
+// One run a program left in its middle.
+struct InterruptedRun {
+    qint64 run_id = 0;
+    QString group_name;
+    qint64 started_at = 0;  // Unix seconds
+    int failed = 0;         // never reached the final click
+    int unconfirmed = 0;    // ended after it: may be out
+};
+
+// What start-up found left by a program that ended in the middle of its runs.
 struct LedgerRecovery {
-    int failed = 0;       // never reached the final click
-    int unconfirmed = 0;  // ended after it: may be out
+    int failed = 0;
+    int unconfirmed = 0;
+    std::vector<InterruptedRun> runs{};  // oldest first
     bool empty() const { return failed == 0 && unconfirmed == 0; }
 };
 

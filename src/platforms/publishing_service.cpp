@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "account_pacer.h"
 #include "core/console.h"
 #include "core/db.h"
 #include "core/ledger.h"
@@ -61,6 +62,7 @@ struct PublishingService::Queued {
     PublishJob job;
     AccountRecord account;
     std::vector<VideoItem> items;
+    std::vector<qint64> sources{};  // a retry's records, one per item
 };
 
 namespace {
@@ -91,6 +93,7 @@ QString group_name_of(qint64 gid) {
 // One account's share of a run: its job, and its items in pieces of one when a pace parts them.
 struct PublishingService::AccountRun {
     std::shared_ptr<Link> link;
+    std::shared_ptr<AccountPacer> pacer;
     std::shared_ptr<std::atomic<int>> remaining;
     qint64 run_id = 0;
     QString tag;
@@ -107,7 +110,10 @@ struct PublishingService::AccountRun {
 };
 
 PublishingService::PublishingService(core::WorkerPool& pool, QObject* parent)
-    : QObject(parent), pool_(pool), link_(std::make_shared<Link>()) {
+    : QObject(parent),
+      pool_(pool),
+      link_(std::make_shared<Link>()),
+      pacer_(std::make_shared<AccountPacer>()) {
     link_->service = this;
 }
 
@@ -161,28 +167,40 @@ qint64 PublishingService::retry(qint64 run, const std::vector<qint64>& unconfirm
         const PublishJob* job = job_for(target.platform_tag);
         if (!job) continue;
         tell_lost_password(*platform, account->second);
-        queued.push_back({platform, *job, account->second, std::move(target.items)});
+        queued.push_back(
+            {platform, *job, account->second, std::move(target.items), std::move(target.sources)});
     }
     if (queued.empty()) return 0;
-    return start_run(group.gid, group.name, std::move(queued), {});
+    const qint64 started = start_run(group.gid, group.name, std::move(queued), {});
+    if (started == 0) print_console(QStringLiteral("这些项目已经重发过，没有再次发布"));
+    return started;
 }
 
 qint64 PublishingService::start_run(qint64 gid, const QString& group_name, std::vector<Queued> queued,
                                     std::chrono::milliseconds pace) {
     std::vector<LedgerTarget> targets;
     for (const Queued& entry : queued)
-        targets.push_back({entry.platform->tag, entry.account.id, entry.account.username, entry.items});
+        targets.push_back(
+            {entry.platform->tag, entry.account.id, entry.account.username, entry.items, entry.sources});
     const qint64 run = db::ledger_run_create(gid, group_name, targets);
+    if (run == 0) return 0;
 
-    auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(queued.size()));
+    // A retry's items taken up by another run meanwhile are no longer among the ledger's items.
+    const auto left_out = [&](std::size_t i) {
+        return !queued[i].sources.empty() && targets[i].items.empty();
+    };
+    std::size_t accounts = 0;
+    for (std::size_t i = 0; i < queued.size(); ++i) accounts += left_out(i) ? 0 : 1;
+    auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(accounts));
     std::vector<core::PoolJob> jobs;
     for (std::size_t i = 0; i < queued.size(); ++i) {
+        if (left_out(i)) continue;
         // The items as the ledger holds them: each carries its record for this account.
         auto items = std::make_shared<const std::vector<VideoItem>>(std::move(targets[i].items));
         Queued& entry = queued[i];
         auto account_run = std::make_shared<const AccountRun>(
-            AccountRun{link_, remaining, run, entry.platform->tag, entry.platform->display_name, entry.job,
-                       entry.account, gid, std::move(items), pace});
+            AccountRun{link_, pacer_, remaining, run, entry.platform->tag, entry.platform->display_name,
+                       entry.job, entry.account, gid, std::move(items), pace});
         jobs.push_back(piece_job(std::move(account_run), 0, true, nullptr));
     }
     last_run_ = run;
@@ -196,6 +214,11 @@ core::PoolJob PublishingService::piece_job(std::shared_ptr<const AccountRun> run
                                            bool published, std::shared_ptr<void> pause) {
     const QString what = run->name + QStringLiteral("发布任务");
     return {what, [run, first, published, pause]() mutable {
+                if (const auto later = run->pacer->try_take(run->account.id, run->pace)) {
+                    if (wait_for_account(run, first, published, *later)) return;
+                    run->link->report(run->run_id, run->tag, false, --*run->remaining == 0);
+                    return;
+                }
                 pause.reset();
                 const std::size_t end = run->piece_end(first);
                 const std::vector<VideoItem> piece(run->items->begin() + static_cast<std::ptrdiff_t>(first),
@@ -203,12 +226,24 @@ core::PoolJob PublishingService::piece_job(std::shared_ptr<const AccountRun> run
                 try {
                     published = run->job(run->gid, run->account, piece) && published;
                 } catch (...) {
+                    run->pacer->release(run->account.id, run->pace);
                     run->link->report(run->run_id, run->tag, false, --*run->remaining == 0);
                     throw;
                 }
+                run->pacer->release(run->account.id, run->pace);
                 if (end < run->items->size() && follow_after_pace(run, end, published)) return;
                 run->link->report(run->run_id, run->tag, published, --*run->remaining == 0);
             }};
+}
+
+bool PublishingService::wait_for_account(const std::shared_ptr<const AccountRun>& run, std::size_t first,
+                                         bool published, std::chrono::steady_clock::time_point until) {
+    const auto seconds = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+    std::shared_ptr<void> pause =
+        core::RunningJob::pausing(core::JobKind::publish, run->name, QStringLiteral("等待发布间隔"), seconds);
+    core::PoolJob job = piece_job(run, first, published, std::move(pause));
+    job.not_before = until;
+    return core::WorkerPool::follow_up(std::move(job));
 }
 
 bool PublishingService::follow_after_pace(const std::shared_ptr<const AccountRun>& run, std::size_t next,

@@ -12,6 +12,8 @@
 
 namespace platforms {
 
+class AccountPacer;
+
 // Publishing as the publish page and the platform choice dialog need it: the stored task list and the
 // publish runs on the common pool. The store calls and the threads live here; the pages build
 // their forms, forward clicks and render.
@@ -30,13 +32,15 @@ class PublishingService : public QObject {
     // Queues each account's publish job with the whole task list as one batch on the common pool; an account
     // whose platform has no publish job gets its console line instead. With a pace, an account gets one job
     // per item instead, each queued the pace after the one before it ended, and the batch's other accounts go
-    // on meanwhile. Every item of every account is in the ledger as queued before any job starts. Every
-    // account ends with jobFinished, the last one also with runFinished and runEnded. Gives the run's id in
-    // the ledger.
+    // on meanwhile. An account's pace holds across runs: its items never go out closer together than the
+    // larger pace of the two runs, whichever run they belong to. Every item of every account is in the ledger
+    // as queued before any job starts. Every account ends with jobFinished, the last one also with
+    // runFinished and runEnded. Gives the run's id in the ledger.
     qint64 publish(qint64 gid, const AccountMap& accounts, const std::vector<VideoItem>& items,
                    std::chrono::milliseconds pace = {});
     // Publishes a run's failed records again, and the unconfirmed ones chosen, on the same accounts as a new
-    // run; never a published or draft one. Gives the new run's id, 0 when there was nothing to publish.
+    // run; never a published or draft one, nor one a later run took up already (a record published again is
+    // marked retried). Gives the new run's id, 0 when there was nothing to publish.
     qint64 retry(qint64 run, const std::vector<qint64>& unconfirmed);
     // The newest run this service started in this session; 0 before one.
     qint64 last_run() const { return last_run_; }
@@ -66,12 +70,16 @@ class PublishingService : public QObject {
                      std::chrono::milliseconds pace);
     static core::PoolJob piece_job(std::shared_ptr<const AccountRun> run, std::size_t first, bool published,
                                    std::shared_ptr<void> pause);
+    // Queues the piece again for when its account is free; false when the pool took no more work.
+    static bool wait_for_account(const std::shared_ptr<const AccountRun>& run, std::size_t first,
+                                 bool published, std::chrono::steady_clock::time_point until);
     // Queues the account's next piece for the pace after now; false when the pool took no more work.
     static bool follow_after_pace(const std::shared_ptr<const AccountRun>& run, std::size_t next,
                                   bool published);
 
     core::WorkerPool& pool_;
     std::shared_ptr<Link> link_;
+    std::shared_ptr<AccountPacer> pacer_;
     qint64 last_run_ = 0;
     int running_runs_ = 0;
 };

@@ -176,6 +176,85 @@ TEST_F(LedgerTest, RetryTakesTheFailedAndTheChosenUnconfirmedAsTheyWerePublished
     for (const LedgerTarget& target : asked) EXPECT_EQ(target.items.size(), 1u);
 }
 
+TEST_F(LedgerTest, ARetryAnswersForTheItemSoNoLaterRetryOrRunOffersItAgain) {
+    const qint64 first = make_run({QStringLiteral("成"), QStringLiteral("败"), QStringLiteral("断")});
+    const QString t = QStringLiteral("toutiao");
+    const QString d = QStringLiteral("douyin");
+    for (const QString& tag : {t, d}) {
+        db::ledger_finish(records[tag + "成"], LedgerState::published);
+        db::ledger_finish(records[tag + "败"], LedgerState::failed, QStringLiteral("出错"));
+        db::ledger_finish(records[tag + "断"], LedgerState::failed, QStringLiteral("程序中断"));
+    }
+    const qint64 first_failed = records[t + "败"];
+    // Two retries of one run worked out before either was written, as two quick presses would.
+    std::vector<LedgerTarget> pressed = db::ledger_retry_targets(first, {});
+    std::vector<LedgerTarget> pressed_again = db::ledger_retry_targets(first, {});
+    const qint64 retry = db::ledger_run_create(7, QStringLiteral("七组"), pressed);
+    ASSERT_NE(retry, 0);
+    EXPECT_EQ(db::ledger_run_create(7, QStringLiteral("七组"), pressed_again), 0);
+    EXPECT_EQ(db::ledger_run_rows(retry, LedgerState::queued).size(), 4u);
+
+    // The first run's failed records point at the retry; nothing of that run is offered again.
+    const LedgerRow retried = db::ledger_rows({first_failed}).at(0);
+    EXPECT_EQ(ledger_state_key(retried.state), QStringLiteral("retried"));
+    EXPECT_EQ(ledger_state_name(retried.state), QStringLiteral("已重发"));
+    EXPECT_TRUE(retried.reason.startsWith(QStringLiteral("出错；已于"))) << retried.reason.toStdString();
+    EXPECT_TRUE(retried.reason.endsWith(QStringLiteral("重发"))) << retried.reason.toStdString();
+    EXPECT_TRUE(db::ledger_retry_targets(first, {}).empty());
+    EXPECT_TRUE(db::ledger_run_rows(first, LedgerState::failed).empty());
+
+    // The retry: 败 goes out on both accounts, 断 fails again on Toutiao only.
+    for (const LedgerTarget& target : pressed)
+        for (const VideoItem& item : target.items)
+            db::ledger_finish(item.ledger_record,
+                              target.platform_tag == t && item.video_title == QStringLiteral("断")
+                                  ? LedgerState::failed
+                                  : LedgerState::published);
+    const std::vector<LedgerTarget> left = db::ledger_retry_targets(retry, {});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].platform_tag, t);
+    ASSERT_EQ(left[0].items.size(), 1u);
+    EXPECT_EQ(left[0].items[0].video_title, QStringLiteral("断"));
+    EXPECT_TRUE(db::ledger_retry_targets(first, {}).empty());
+
+    // A new run of the same item on the same account takes it up as a retry would.
+    std::vector<LedgerTarget> by_hand{
+        {t, 11, QStringLiteral("头条号"), {item_titled(QStringLiteral("断"), 3)}}};
+    db::ledger_run_create(7, QStringLiteral("七组"), by_hand);
+    EXPECT_TRUE(db::ledger_retry_targets(retry, {}).empty());
+    // The same title as another task item is another item.
+    std::vector<LedgerTarget> other_item{
+        {t, 11, QStringLiteral("头条号"), {item_titled(QStringLiteral("断"), 30)}}};
+    const qint64 other = db::ledger_run_create(7, QStringLiteral("七组"), other_item);
+    db::ledger_finish(other_item[0].items[0].ledger_record, LedgerState::failed);
+    EXPECT_EQ(db::ledger_retry_targets(other, {}).size(), 1u);
+}
+
+TEST_F(LedgerTest, RecoveryNamesEveryRunItLeftPartWay) {
+    const qint64 first = make_run({QStringLiteral("一"), QStringLiteral("二")}, 7, QStringLiteral("七组"));
+    const QString t = QStringLiteral("toutiao");
+    db::ledger_finish(records[t + "一"], LedgerState::published);
+    db::ledger_running(records[t + "二"], QStringLiteral("提交发布"), true);
+    make_run({QStringLiteral("完")}, 8, QStringLiteral("八组"));
+    db::ledger_finish(records[t + "完"], LedgerState::published);
+    db::ledger_finish(records[QStringLiteral("douyin完")], LedgerState::failed, QStringLiteral("出错"));
+    const qint64 second = make_run({QStringLiteral("三")}, 9, QStringLiteral("九组"));
+
+    const LedgerRecovery found = db::ledger_recover();
+    ASSERT_EQ(found.runs.size(), 2u);
+    EXPECT_EQ(found.runs[0].run_id, first);
+    EXPECT_EQ(found.runs[0].group_name, QStringLiteral("七组"));
+    EXPECT_EQ(found.runs[0].failed, 2);  // douyin's two never started
+    EXPECT_EQ(found.runs[0].unconfirmed, 1);
+    EXPECT_GT(found.runs[0].started_at, 0);
+    EXPECT_EQ(found.runs[1].run_id, second);
+    EXPECT_EQ(found.runs[1].group_name, QStringLiteral("九组"));
+    EXPECT_EQ(found.runs[1].failed, 2);
+    EXPECT_EQ(found.runs[1].unconfirmed, 0);
+    EXPECT_EQ(found.failed, 4);
+    EXPECT_EQ(found.unconfirmed, 1);
+}
+
 TEST_F(LedgerTest, PruningDropsRecordsPastTheKeepingTimeAndTheirEmptyRuns) {
     const qint64 old_run = make_run({QStringLiteral("旧")});
     make_run({QStringLiteral("新")});

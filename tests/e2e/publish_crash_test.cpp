@@ -120,7 +120,8 @@ class PublishCrashTest : public ::testing::Test {
 };
 
 // One item out, one at its final click, two waiting: a killed program leaves exactly that on record, the next
-// start says so, and the retry sends only the two that never went, each stand-in getting each item once.
+// start says so, and the retry sends only the two that never went; pressed again on either run it sends
+// nothing, so the stand-in gets each item once in all.
 TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRetrySendsOnlyTheFailed) {
     std::unique_ptr<QProcess> child = test_support::ChildMode::start(
         QStringLiteral("publish-run"), {app.path(), QString::number(account.gid)});
@@ -134,10 +135,9 @@ TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRe
     db::DB::close();
     const QStringList boxes = test_support::run_program_once().boxes;
     ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
-    EXPECT_TRUE(
-        boxes[0].contains(QStringLiteral("1项已点击提交，结果未确认：可能已发布，请先在平台后台确认")))
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("2项未发布（程序中断），1项已点击提交，结果未确认")))
         << boxes[0].toStdString();
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("2项未发布，已记为失败（程序中断）")))
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("结果未确认的项目可能已发布，请先在平台后台确认")))
         << boxes[0].toStdString();
 
     open_store(app.path());
@@ -167,8 +167,15 @@ TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRe
     core::set_pause_scale_for_tests(kPauseScale);
     core::WorkerPool pool;
     platforms::PublishingService service(pool);
-    const qint64 retried = service.retry(after_crash.front().run_id, {});
+    const qint64 interrupted = after_crash.front().run_id;
+    const qint64 retried = service.retry(interrupted, {});
     ASSERT_NE(retried, 0);
+    // A second press before the retry's jobs ran, the same run again once they ended, and the retry's own
+    // run: none has anything left to publish.
+    EXPECT_EQ(service.retry(interrupted, {}), 0);
+    pool.wait_for_done();
+    EXPECT_EQ(service.retry(interrupted, {}), 0);
+    EXPECT_EQ(service.retry(retried, {}), 0);
     pool.wait_for_done();
     ASSERT_TRUE(site.wait_for_submissions(4));
     QStringList titles = submitted_titles();
@@ -177,6 +184,10 @@ TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRe
     each_once.sort();
     EXPECT_EQ(titles, each_once);
     EXPECT_EQ(db::ledger_run_rows(retried, LedgerState::published).size(), 2u);
+    for (const QString& title : {kTitles[2], kTitles[3]}) {
+        const LedgerRow before = db::ledger_rows({record_titled(after_crash, title).id}).at(0);
+        EXPECT_EQ(ledger_state_key(before.state), QStringLiteral("retried")) << title.toStdString();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -211,6 +212,70 @@ TEST(PublishingService, APaceKeepsAnAccountsItemsApartWhileAnotherAccountGoesOnM
     EXPECT_LT(by_name.at("weibo 一1").began, by_name.at("toutiao 二1").began);
     EXPECT_EQ(reported, (std::map<QString, bool>{{"toutiao", true}, {"weibo", true}}));
     EXPECT_EQ(runs_finished, 1);
+    EXPECT_TRUE(core::running_jobs().empty());
+}
+
+TEST(PublishingService, AnAccountsPaceHoldsAcrossRunsWhileAnotherAccountGoesOn) {
+    using Clock = std::chrono::steady_clock;
+    test_support::TestAppDir app;
+    struct Piece {
+        QString tag;
+        QString title;
+        Clock::time_point began;
+        Clock::time_point ended;
+    };
+    std::mutex lock;
+    std::vector<Piece> pieces;
+    const auto recorder = [&](const QString& tag) {
+        return [&, tag](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
+            Piece piece{tag, items.at(0).video_title, Clock::now(), {}};
+            QThread::msleep(20);
+            piece.ended = Clock::now();
+            std::lock_guard guard(lock);
+            pieces.push_back(piece);
+            return true;
+        };
+    };
+    test_support::ReplacedJobs toutiao(QStringLiteral("toutiao"));
+    toutiao.publish(recorder(QStringLiteral("toutiao")));
+    test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
+    weibo.publish(recorder(QStringLiteral("weibo")));
+
+    core::WorkerPool pool;
+    platforms::PublishingService service(pool);
+    int runs_finished = 0;
+    QObject::connect(&service, &platforms::PublishingService::runFinished, [&] { ++runs_finished; });
+    const AccountMap both = accounts_of({"toutiao", "weibo"});
+    AccountMap toutiao_only;
+    toutiao_only.emplace(QStringLiteral("toutiao"), both.at(QStringLiteral("toutiao")));
+    const auto pace = std::chrono::milliseconds(500);
+    {
+        test_support::CapturedOutput output;
+        // Two paced runs due close together on the same Toutiao account, and an immediate one beside them.
+        service.publish(1, both, {titled(QStringLiteral("甲一")), titled(QStringLiteral("甲二"))}, pace);
+        ASSERT_TRUE(wait_until([&] {
+            std::lock_guard guard(lock);
+            return !pieces.empty();
+        }));
+        service.publish(1, toutiao_only, {titled(QStringLiteral("乙一")), titled(QStringLiteral("乙二"))},
+                        pace);
+        service.publish(1, toutiao_only, {titled(QStringLiteral("丙"))});
+        ASSERT_TRUE(wait_until([&] { return runs_finished == 3; }, 20000));
+        ASSERT_TRUE(pool.wait_for_done(10000));
+    }
+    std::vector<Piece> on_toutiao;
+    std::vector<Piece> on_weibo;
+    for (const Piece& piece : pieces)
+        (piece.tag == QStringLiteral("toutiao") ? on_toutiao : on_weibo).push_back(piece);
+    ASSERT_EQ(on_toutiao.size(), 5u);
+    ASSERT_EQ(on_weibo.size(), 2u);
+    std::sort(on_toutiao.begin(), on_toutiao.end(),
+              [](const Piece& a, const Piece& b) { return a.began < b.began; });
+    for (std::size_t i = 1; i < on_toutiao.size(); ++i)
+        EXPECT_GE(on_toutiao[i].began - on_toutiao[i - 1].ended, pace)
+            << on_toutiao[i - 1].title.toStdString() << " then " << on_toutiao[i].title.toStdString();
+    // Weibo's second item went up while Toutiao still had three of its items to space out.
+    EXPECT_LT(on_weibo[1].began, on_toutiao[2].began);
     EXPECT_TRUE(core::running_jobs().empty());
 }
 
