@@ -85,7 +85,7 @@ void RetryFailedDialog::confirm() {
         return;
     }
     if (service_.retry(run_, ticked) == 0) {
-        msg_warning(this, QStringLiteral("没有可重发的项目：原账号已不在分组中"));
+        msg_warning(this, QStringLiteral("没有可重发的项目：已重发过，或原账号已不在分组中"));
         return;
     }
     accept();
