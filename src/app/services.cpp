@@ -19,6 +19,8 @@ void Services::check_logins_before(const ScheduledRun& run) {
     if (!account_ids.empty()) health.check_and_remind(account_ids);
 }
 
+// Queued work is dropped (a paced publish not due yet records that it did not run); only running jobs are
+// waited for, before any service they report to goes.
 Services::~Services() {
-    pool.wait_for_done();
+    pool.stop();
 }

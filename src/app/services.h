@@ -10,7 +10,7 @@
 #include "video/processing_service.h"
 
 // The services the pages share, made once at start-up when the store and the settings are ready. The pool
-// comes first, so every service can hand it work, and is waited for before any service goes.
+// comes first, so every service can hand it work, and is stopped before any service goes.
 class Services {
   public:
     Services();

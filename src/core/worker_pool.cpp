@@ -1,6 +1,5 @@
 #include "worker_pool.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -24,7 +23,10 @@ using Clock = std::chrono::steady_clock;
 // The queue one batch's workers share; the last worker to leave reports the batch finished.
 struct WorkerPool::Batch {
     int id = 0;
+    WorkerPool* pool = nullptr;
     const std::atomic<bool>* stopping = nullptr;
+    QPointer<QObject> receiver;
+    PoolReports reports;
     std::mutex lock;
     std::condition_variable wake;
     std::deque<PoolJob> jobs;
@@ -60,9 +62,13 @@ struct WorkerPool::Batch {
         return true;
     }
 
-    void stop() {
+    // The jobs not started yet, taken out of the queue so no worker runs them.
+    std::deque<PoolJob> stop() {
         std::lock_guard guard(lock);
+        std::deque<PoolJob> left;
+        left.swap(jobs);
         wake.notify_all();
+        return left;
     }
 
     bool leave() {
@@ -76,22 +82,44 @@ WorkerPool::WorkerPool(QObject* parent) : QObject(parent) {
     threads_.setExpiryTimeout(30000);
 }
 
-thread_local WorkerPool::Batch* WorkerPool::current_batch_ = nullptr;
+thread_local std::shared_ptr<WorkerPool::Batch> WorkerPool::current_batch_;
+
+namespace {
+
+void drop(PoolJob& job) {
+    if (job.dropped) run_guarded(job.what, job.dropped);
+}
+
+}  // namespace
 
 WorkerPool::~WorkerPool() {
+    stop();
+}
+
+void WorkerPool::stop() {
     stopping_ = true;
+    std::vector<PoolJob> left;
     {
         std::lock_guard guard(live_lock_);
-        for (Batch* batch : live_) batch->stop();
+        for (Batch* batch : live_)
+            for (PoolJob& job : batch->stop()) left.push_back(std::move(job));
     }
+    for (PoolJob& job : left) drop(job);
     threads_.waitForDone();
 }
 
-int WorkerPool::start(std::vector<PoolJob> jobs, int workers) {
+int WorkerPool::start(std::vector<PoolJob> jobs, int workers, PoolReports reports) {
     const int id = next_batch_++;
+    if (stopping_) {
+        for (PoolJob& job : jobs) drop(job);
+        return id;
+    }
     auto batch = std::make_shared<Batch>();
     batch->id = id;
+    batch->pool = this;
     batch->stopping = &stopping_;
+    batch->receiver = reports.receiver;
+    batch->reports = std::move(reports);
     batch->jobs.assign(std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
     batch->workers_left = std::clamp(static_cast<int>(batch->jobs.size()), 1, std::max(workers, 1));
     ++running_batches_;
@@ -114,16 +142,19 @@ int WorkerPool::run(const QString& what, std::function<void()> job) {
 
 int WorkerPool::run_then(const QString& what, std::function<void()> work, QObject* receiver,
                          std::function<void()> done) {
-    QPointer<QObject> guard(receiver);
-    return run(what, [this, what, work = std::move(work), guard, done = std::move(done)] {
-        run_guarded(what, work);
-        QMetaObject::invokeMethod(
-            this,
-            [guard, done] {
-                if (guard) done();
-            },
-            Qt::QueuedConnection);
-    });
+    std::vector<PoolJob> jobs;
+    jobs.push_back({what, std::move(work)});
+    return start(std::move(jobs), 1, {receiver, {}, std::move(done)});
+}
+
+void WorkerPool::post(const QPointer<QObject>& receiver, std::function<void()> deliver) {
+    // Posted to the pool, which outlives every batch, and checked there: a receiver may go at any time.
+    QMetaObject::invokeMethod(
+        this,
+        [receiver, deliver = std::move(deliver)] {
+            if (receiver) deliver();
+        },
+        Qt::QueuedConnection);
 }
 
 void WorkerPool::run_worker(const std::shared_ptr<Batch>& batch) {
@@ -131,16 +162,31 @@ void WorkerPool::run_worker(const std::shared_ptr<Batch>& batch) {
         std::optional<PoolJob> job = batch->next();
         if (!job) break;
         ++busy_threads_;
-        current_batch_ = batch.get();
+        current_batch_ = batch;
         run_guarded(job->what, job->run);
-        current_batch_ = nullptr;
+        current_batch_.reset();
         --busy_threads_;
     }
     end_worker(batch);
 }
 
 bool WorkerPool::follow_up(PoolJob job) {
-    return current_batch_ && current_batch_->add(std::move(job));
+    if (current_batch_ && current_batch_->add(job)) return true;
+    drop(job);
+    return false;
+}
+
+std::function<void(std::any)> WorkerPool::reporter() {
+    const std::shared_ptr<Batch> batch = current_batch_;
+    if (!batch || !batch->reports.job_report) return [](std::any) {};
+    return [batch](std::any value) {
+        batch->pool->post(batch->receiver,
+                          [batch, value = std::move(value)] { batch->reports.job_report(value); });
+    };
+}
+
+void WorkerPool::report(std::any value) {
+    reporter()(std::move(value));
 }
 
 void WorkerPool::end_worker(const std::shared_ptr<Batch>& batch) {
@@ -150,6 +196,7 @@ void WorkerPool::end_worker(const std::shared_ptr<Batch>& batch) {
         live_.erase(batch.get());
     }
     const bool last = --running_batches_ == 0;
+    if (batch->reports.batch_end) post(batch->receiver, batch->reports.batch_end);
     emit batchFinished(batch->id);
     if (last) emit allFinished();
 }

@@ -14,14 +14,16 @@ namespace gather {
 
 DownloadService::DownloadService(core::WorkerPool& pool, QString folder, ExtractorOptions extractor,
                                  QObject* parent)
-    : QObject(parent), pool_(pool), folder_(std::move(folder)), extractor_(std::move(extractor)) {
+    : QObject(parent),
+      pool_(pool),
+      folder_(std::move(folder)),
+      extractor_(std::move(extractor)),
+      busy_(std::make_shared<BusyLinks>()) {
     qRegisterMetaType<gather::TaskState>();
     qRegisterMetaType<gather::VideoMap>();
 }
 
-DownloadService::~DownloadService() {
-    pool_.wait_for_done();
-}
+DownloadService::~DownloadService() = default;
 
 QString DownloadService::todays_folder() {
     // Fixed for the life of the service: a run past midnight keeps the folder of the day it started.
@@ -53,6 +55,17 @@ void DownloadService::search_authors(const QStringList& links, int page_num) {
         [this, result] { emit video_data(*result); });
 }
 
+namespace {
+
+// A task's state as a download job reports it.
+struct TaskReport {
+    int task = 0;
+    TaskState state = TaskState::Downloading;
+    int percent = -1;
+};
+
+}  // namespace
+
 QString DownloadService::busy_key(const Task& task) {
     // A link that is both a playlist and a site page is fetched once each way.
     return (task.hls ? QStringLiteral("hls ") : QStringLiteral("site ")) + task.link;
@@ -63,35 +76,40 @@ std::vector<int> DownloadService::start(std::vector<Task> tasks) {
     std::vector<core::PoolJob> jobs;
     for (const Task& task : tasks) {
         ids.push_back(task.id);
-        bool taken;
-        {
-            std::lock_guard guard(busy_lock_);
-            taken = busy_.insert(busy_key(task)).second;
-        }
-        if (!taken) {
+        if (!busy_->take(busy_key(task))) {
             print_console(QStringLiteral("该链接已在下载中，跳过：%1").arg(task.link));
-            // The caller learns the numbers first, then the states.
-            QMetaObject::invokeMethod(
-                this, [this, id = task.id] { emit task_changed(id, TaskState::Skipped, -1); },
-                Qt::QueuedConnection);
+            // Told through the pool like every state, so the caller learns the numbers first.
+            jobs.push_back({QStringLiteral("下载视频"), [id = task.id] {
+                                core::WorkerPool::report(TaskReport{id, TaskState::Skipped});
+                            }});
             continue;
         }
-        jobs.push_back({QStringLiteral("下载视频"), [this, task] { run(task); }});
+        jobs.push_back({QStringLiteral("下载视频"), [task, folder = folder_, extractor = extractor_,
+                                                     busy = busy_] { run(task, folder, extractor, *busy); }});
     }
-    if (!jobs.empty()) pool_.start(std::move(jobs), kWorkers);
+    if (jobs.empty()) return ids;
+    pool_.start(std::move(jobs), kWorkers, {this, [this](const std::any& value) {
+                                                const auto& report = std::any_cast<const TaskReport&>(value);
+                                                emit task_changed(report.task, report.state, report.percent);
+                                            }});
     return ids;
 }
 
-void DownloadService::run(const Task& task) {
+void DownloadService::run(const Task& task, const QString& folder, const ExtractorOptions& extractor,
+                          BusyLinks& busy) {
     const core::RunningJob running(core::JobKind::download);
-    emit task_changed(task.id, TaskState::Downloading, -1);
+    // Progress comes from whichever thread the download reads on.
+    const std::function<void(std::any)> report = core::WorkerPool::reporter();
+    report(TaskReport{task.id, TaskState::Downloading});
     bool saved = false;
     // A failure ends this task only; the rest of the pool goes on.
     try {
         const LinkDownloader downloader(
-            folder_,
-            [this, id = task.id](int percent) { emit task_changed(id, TaskState::Downloading, percent); },
-            extractor_);
+            folder,
+            [report, id = task.id](int percent) {
+                report(TaskReport{id, TaskState::Downloading, percent});
+            },
+            extractor);
         if (task.hls) {
             downloader.download_m3u8(task.link, files::md5str(task.link));
             saved = true;
@@ -103,11 +121,18 @@ void DownloadService::run(const Task& task) {
     } catch (...) {
         logger::warning(QStringLiteral("download of %1: unknown error").arg(task.link));
     }
-    {
-        std::lock_guard guard(busy_lock_);
-        busy_.erase(busy_key(task));
-    }
-    emit task_changed(task.id, saved ? TaskState::Done : TaskState::Failed, -1);
+    busy.release(busy_key(task));
+    report(TaskReport{task.id, saved ? TaskState::Done : TaskState::Failed});
+}
+
+bool DownloadService::BusyLinks::take(const QString& key) {
+    std::lock_guard guard(lock);
+    return links.insert(key).second;
+}
+
+void DownloadService::BusyLinks::release(const QString& key) {
+    std::lock_guard guard(lock);
+    links.erase(key);
 }
 
 }  // namespace gather

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -17,7 +18,7 @@ namespace gather {
 
 // The download work of the gather page: every click is a batch of three workers on the common pool, every
 // author search a job there, and every download task a number by which its state is announced. Lives on the
-// interface thread; its signals are emitted from the workers.
+// interface thread, where its signals come through the pool's reports; its jobs hold no pointer to it.
 class DownloadService : public QObject {
     Q_OBJECT
   public:
@@ -25,7 +26,6 @@ class DownloadService : public QObject {
 
     DownloadService(core::WorkerPool& pool, QString folder, ExtractorOptions extractor = {},
                     QObject* parent = nullptr);
-    // Waits for the pool: the running downloads and searches report through this service.
     ~DownloadService() override;
 
     const QString& folder() const { return folder_; }
@@ -50,17 +50,24 @@ class DownloadService : public QObject {
         QString link;
         bool hls = false;
     };
+    // Links being downloaded now, so the same one is never fetched twice at once.
+    struct BusyLinks {
+        std::mutex lock;
+        std::set<QString> links;
+        bool take(const QString& key);
+        void release(const QString& key);
+    };
+
     std::vector<int> start(std::vector<Task> tasks);
-    void run(const Task& task);
+    static void run(const Task& task, const QString& folder, const ExtractorOptions& extractor,
+                    BusyLinks& busy);
     static QString busy_key(const Task& task);
 
     core::WorkerPool& pool_;
     QString folder_;
     ExtractorOptions extractor_;
     int next_id_ = 1;
-    // Links being downloaded now, so the same one is never fetched twice at once.
-    std::mutex busy_lock_;
-    std::set<QString> busy_;
+    std::shared_ptr<BusyLinks> busy_;
 };
 
 }  // namespace gather

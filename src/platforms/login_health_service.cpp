@@ -63,34 +63,20 @@ void LoginHealthService::check(const std::vector<qint64>& account_ids, std::func
         const PlatformInfo* platform = find_platform(row.entry.platform_tag);
         busy_.insert(id);
         emit rowChanged(id);
-        jobs.push_back({platform->display_name + QStringLiteral("登录检查"),
-                        [this, platform, account = row.entry.account] {
-                            // The row is freed whatever the check ran into.
-                            const std::shared_ptr<void> freed(nullptr, [this, id = account.id](void*) {
-                                QMetaObject::invokeMethod(
-                                    this, [this, id] { finish(id); }, Qt::QueuedConnection);
-                            });
-                            record_login_check(*platform, account.id, run_login_check(*platform, account));
-                        }});
+        jobs.push_back(
+            {platform->display_name + QStringLiteral("登录检查"), [platform, account = row.entry.account] {
+                 // The row is freed whatever the check ran into.
+                 const std::shared_ptr<void> freed(
+                     nullptr, [id = account.id](void*) { core::WorkerPool::report(id); });
+                 record_login_check(*platform, account.id, run_login_check(*platform, account));
+             }});
     }
     if (jobs.empty()) {
         if (after) after();
         return;
     }
-    auto batch = std::make_shared<int>(0);
-    if (after) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(
-            &pool_, &core::WorkerPool::batchFinished, this,
-            [batch, connection, after = std::move(after)](int finished) {
-                if (finished != *batch) return;
-                disconnect(*connection);
-                after();
-            },
-            Qt::QueuedConnection);
-    }
-    // Queued: the number is known before the first batchFinished reaches this thread.
-    *batch = pool_.start(std::move(jobs), core::WorkerPool::kDefaultWorkers);
+    pool_.start(std::move(jobs), core::WorkerPool::kDefaultWorkers,
+                {this, [this](const std::any& id) { finish(std::any_cast<qint64>(id)); }, std::move(after)});
 }
 
 void LoginHealthService::relogin(qint64 account_id) {

@@ -1,7 +1,6 @@
 #include "publishing_service.h"
 
-#include <atomic>
-#include <mutex>
+#include <any>
 
 #include "account_pacer.h"
 #include "core/console.h"
@@ -12,6 +11,7 @@
 #include "core/publishing_settings.h"
 #include "core/running_job.h"
 #include "core/worker_pool.h"
+#include "ledger_entry.h"
 #include "platform_catalogue.h"
 
 namespace platforms {
@@ -35,27 +35,17 @@ int publish_workers() {
 
 }  // namespace
 
-// What the pool's threads report through: the service may be gone before its last run ends.
-struct PublishingService::Link {
-    std::mutex lock;
-    PublishingService* service = nullptr;
+namespace {
 
-    // Queued to the service's own thread, where the signals are emitted; dropped if the service goes first.
-    void report(qint64 run, const QString& tag, bool published, bool last) {
-        std::lock_guard guard(lock);
-        if (!service) return;
-        QMetaObject::invokeMethod(
-            service,
-            [target = service, run, tag, published, last] {
-                emit target->jobFinished(tag, published);
-                if (!last) return;
-                --target->running_runs_;
-                emit target->runFinished();
-                emit target->runEnded(run);
-            },
-            Qt::QueuedConnection);
-    }
+// What a piece reports when its account's share of the run has ended.
+struct AccountEnded {
+    QString tag;
+    bool published = false;
 };
+
+const QString kNotRunAtQuit = QStringLiteral("程序退出，未发布");
+
+}  // namespace
 
 struct PublishingService::Queued {
     const PlatformInfo* platform;
@@ -92,10 +82,7 @@ QString group_name_of(qint64 gid) {
 
 // One account's share of a run: its job, and its items in pieces of one when a pace parts them.
 struct PublishingService::AccountRun {
-    std::shared_ptr<Link> link;
     std::shared_ptr<AccountPacer> pacer;
-    std::shared_ptr<std::atomic<int>> remaining;
-    qint64 run_id = 0;
     QString tag;
     QString name;
     PublishJob job;
@@ -107,20 +94,17 @@ struct PublishingService::AccountRun {
     std::size_t piece_end(std::size_t first) const {
         return pace.count() > 0 ? std::min(first + 1, items->size()) : items->size();
     }
+    // The items from `first` on never ran: the pool stopped before them.
+    void record_not_run(std::size_t first) const {
+        for (std::size_t index = first; index < items->size(); ++index)
+            LedgerEntry((*items)[index].ledger_record).fail(kNotRunAtQuit);
+    }
 };
 
 PublishingService::PublishingService(core::WorkerPool& pool, QObject* parent)
-    : QObject(parent),
-      pool_(pool),
-      link_(std::make_shared<Link>()),
-      pacer_(std::make_shared<AccountPacer>()) {
-    link_->service = this;
-}
+    : QObject(parent), pool_(pool), pacer_(std::make_shared<AccountPacer>()) {}
 
-PublishingService::~PublishingService() {
-    std::lock_guard guard(link_->lock);
-    link_->service = nullptr;
-}
+PublishingService::~PublishingService() = default;
 
 QString PublishingService::data_folder() const {
     return locations::stored_data_folders().data;
@@ -185,27 +169,31 @@ qint64 PublishingService::start_run(qint64 gid, const QString& group_name, std::
     const qint64 run = db::ledger_run_create(gid, group_name, targets);
     if (run == 0) return 0;
 
-    // A retry's items taken up by another run meanwhile are no longer among the ledger's items.
-    const auto left_out = [&](std::size_t i) {
-        return !queued[i].sources.empty() && targets[i].items.empty();
-    };
-    std::size_t accounts = 0;
-    for (std::size_t i = 0; i < queued.size(); ++i) accounts += left_out(i) ? 0 : 1;
-    auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(accounts));
     std::vector<core::PoolJob> jobs;
     for (std::size_t i = 0; i < queued.size(); ++i) {
-        if (left_out(i)) continue;
+        // A retry's items taken up by another run meanwhile are no longer among the ledger's items.
+        if (!queued[i].sources.empty() && targets[i].items.empty()) continue;
         // The items as the ledger holds them: each carries its record for this account.
         auto items = std::make_shared<const std::vector<VideoItem>>(std::move(targets[i].items));
         Queued& entry = queued[i];
         auto account_run = std::make_shared<const AccountRun>(
-            AccountRun{link_, pacer_, remaining, run, entry.platform->tag, entry.platform->display_name,
-                       entry.job, entry.account, gid, std::move(items), pace});
+            AccountRun{pacer_, entry.platform->tag, entry.platform->display_name, entry.job, entry.account,
+                       gid, std::move(items), pace});
         jobs.push_back(piece_job(std::move(account_run), 0, true, nullptr));
     }
     last_run_ = run;
-    if (!jobs.empty()) ++running_runs_;
-    pool_.start(std::move(jobs), publish_workers());
+    ++running_runs_;
+    core::PoolReports reports{this,
+                              [this](const std::any& value) {
+                                  const auto& ended = std::any_cast<const AccountEnded&>(value);
+                                  emit jobFinished(ended.tag, ended.published);
+                              },
+                              [this, run] {
+                                  --running_runs_;
+                                  emit runFinished();
+                                  emit runEnded(run);
+                              }};
+    pool_.start(std::move(jobs), publish_workers(), std::move(reports));
     print_console(QStringLiteral("开始发布任务。。。"));
     return run;
 }
@@ -213,27 +201,30 @@ qint64 PublishingService::start_run(qint64 gid, const QString& group_name, std::
 core::PoolJob PublishingService::piece_job(std::shared_ptr<const AccountRun> run, std::size_t first,
                                            bool published, std::shared_ptr<void> pause) {
     const QString what = run->name + QStringLiteral("发布任务");
-    return {what, [run, first, published, pause]() mutable {
-                if (const auto later = run->pacer->try_take(run->account.id, run->pace)) {
-                    if (wait_for_account(run, first, published, *later)) return;
-                    run->link->report(run->run_id, run->tag, false, --*run->remaining == 0);
-                    return;
-                }
-                pause.reset();
-                const std::size_t end = run->piece_end(first);
-                const std::vector<VideoItem> piece(run->items->begin() + static_cast<std::ptrdiff_t>(first),
-                                                   run->items->begin() + static_cast<std::ptrdiff_t>(end));
-                try {
-                    published = run->job(run->gid, run->account, piece) && published;
-                } catch (...) {
-                    run->pacer->release(run->account.id, run->pace);
-                    run->link->report(run->run_id, run->tag, false, --*run->remaining == 0);
-                    throw;
-                }
+    core::PoolJob job{
+        what, [run, first, published, pause]() mutable {
+            if (const auto later = run->pacer->try_take(run->account.id, run->pace)) {
+                if (!wait_for_account(run, first, published, *later))
+                    core::WorkerPool::report(AccountEnded{run->tag, false});
+                return;
+            }
+            pause.reset();
+            const std::size_t end = run->piece_end(first);
+            const std::vector<VideoItem> piece(run->items->begin() + static_cast<std::ptrdiff_t>(first),
+                                               run->items->begin() + static_cast<std::ptrdiff_t>(end));
+            try {
+                published = run->job(run->gid, run->account, piece) && published;
+            } catch (...) {
                 run->pacer->release(run->account.id, run->pace);
-                if (end < run->items->size() && follow_after_pace(run, end, published)) return;
-                run->link->report(run->run_id, run->tag, published, --*run->remaining == 0);
-            }};
+                core::WorkerPool::report(AccountEnded{run->tag, false});
+                throw;
+            }
+            run->pacer->release(run->account.id, run->pace);
+            if (end < run->items->size() && follow_after_pace(run, end, published)) return;
+            core::WorkerPool::report(AccountEnded{run->tag, published && end == run->items->size()});
+        }};
+    job.dropped = [run, first] { run->record_not_run(first); };
+    return job;
 }
 
 bool PublishingService::wait_for_account(const std::shared_ptr<const AccountRun>& run, std::size_t first,

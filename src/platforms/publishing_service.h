@@ -63,7 +63,6 @@ class PublishingService : public QObject {
     void runEnded(qint64 run);
 
   private:
-    struct Link;
     struct Queued;
     struct AccountRun;
     qint64 start_run(qint64 gid, const QString& group_name, std::vector<Queued> queued,
@@ -78,7 +77,6 @@ class PublishingService : public QObject {
                                   bool published);
 
     core::WorkerPool& pool_;
-    std::shared_ptr<Link> link_;
     std::shared_ptr<AccountPacer> pacer_;
     qint64 last_run_ = 0;
     int running_runs_ = 0;

@@ -227,6 +227,84 @@ TEST_F(BackgroundTest, RunThenAnswersOnThePoolsThreadUnlessTheReceiverIsGone) {
     EXPECT_EQ(output.messages(), QStringList({QStringLiteral("读取失败：坏掉了")}));
 }
 
+TEST_F(BackgroundTest, JobsReportValuesToTheReceiversThreadAndTheBatchEndComesAfterThem) {
+    core::WorkerPool pool;
+    std::vector<int> values;
+    std::vector<std::thread::id> threads;
+    bool ended_after_values = false;
+    QObject receiver;
+    std::vector<core::PoolJob> jobs;
+    for (int number : {1, 2})
+        jobs.push_back(
+            {QStringLiteral("报告"), [number] {
+                 core::WorkerPool::report(number);
+                 // A thread the job starts reports through the job's batch as well.
+                 std::thread([report = core::WorkerPool::reporter(), number] { report(number * 10); }).join();
+             }});
+    pool.start(std::move(jobs), 2,
+               {&receiver,
+                [&](const std::any& value) {
+                    values.push_back(std::any_cast<int>(value));
+                    threads.push_back(std::this_thread::get_id());
+                },
+                [&] { ended_after_values = values.size() == 4; }});
+    ASSERT_TRUE(test_support::wait_until([&] { return ended_after_values; }));
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, std::vector<int>({1, 2, 10, 20}));
+    for (std::thread::id thread : threads) EXPECT_EQ(thread, std::this_thread::get_id());
+
+    // A receiver gone before its reports arrive hears none of them.
+    auto gone = std::make_unique<QObject>();
+    int heard = 0;
+    std::vector<core::PoolJob> late;
+    late.push_back({QStringLiteral("报告"), [] {
+                        std::this_thread::sleep_for(50ms);
+                        core::WorkerPool::report(3);
+                    }});
+    pool.start(std::move(late), 1, {gone.get(), [&](const std::any&) { ++heard; }, [&] { ++heard; }});
+    gone.reset();
+    ASSERT_TRUE(pool.wait_for_done(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 0);
+}
+
+TEST_F(BackgroundTest, AStopDropsTheQueuedJobsTellingEachAndRefusesFollowUps) {
+    auto gate = std::make_shared<Gate>();
+    core::WorkerPool pool;
+    std::mutex lock;
+    QStringList dropped;
+    const auto job = [&](int number) {
+        core::PoolJob queued{QStringLiteral("任务%1").arg(number), [gate, number] { gate->pass(number); }};
+        queued.dropped = [&, number] {
+            std::lock_guard guard(lock);
+            dropped << QStringLiteral("任务%1").arg(number);
+        };
+        return queued;
+    };
+    std::atomic<bool> follow_up_taken{true};
+    std::vector<core::PoolJob> jobs;
+    jobs.push_back({QStringLiteral("任务0"), [&, gate] {
+                        gate->pass(0);
+                        follow_up_taken = core::WorkerPool::follow_up(job(9));
+                    }});
+    jobs.push_back(job(1));
+    jobs.push_back(job(2));
+    pool.start(std::move(jobs), 1);
+    ASSERT_TRUE(gate->wait_for([&] { return gate->running == 1; }));
+    std::thread([gate] {
+        std::this_thread::sleep_for(100ms);
+        gate->release();
+    }).detach();
+    pool.stop();
+    EXPECT_EQ(gate->started, std::vector<int>({0}));
+    EXPECT_FALSE(follow_up_taken);
+    dropped.sort();
+    EXPECT_EQ(dropped, QStringList({"任务1", "任务2", "任务9"}));
+    // Work handed to a stopped pool is dropped at once.
+    pool.start({job(5)});
+    EXPECT_TRUE(dropped.contains(QStringLiteral("任务5")));
+}
+
 TEST_F(BackgroundTest, WhatEscapesAJobIsOneReadableLineAndTheStackGoesToTheLog) {
     struct Case {
         const char* name;
