@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <limits>
 
-#include "bilibili.h"
 #include "core/error.h"
-#include "douyin.h"
-#include "eastday.h"
-#include "iqiyi.h"
 #include "job_runner.h"
-#include "kuaishou.h"
-#include "qqom.h"
-#include "qutoutiao.h"
-#include "sohu.h"
-#include "toutiao.h"
-#include "weibo.h"
-#include "xhs.h"
-#include "yidian.h"
+#include "pages/bilibili.h"
+#include "pages/douyin.h"
+#include "pages/eastday.h"
+#include "pages/iqiyi.h"
+#include "pages/kuaishou.h"
+#include "pages/qqom.h"
+#include "pages/qutoutiao.h"
+#include "pages/sohu.h"
+#include "pages/toutiao.h"
+#include "pages/weibo.h"
+#include "pages/xhs.h"
+#include "pages/yidian.h"
 
 namespace platforms {
 

@@ -1,4 +1,4 @@
-#include "platforms/bilibili.h"
+#include "platforms/pages/bilibili.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST_F(BilibiliTest, TemplateIsAppliedAndTheTitleTypedAfterItWins) {
                                item(QStringLiteral("b"), QStringLiteral("第二个 \"视频\""))};
     auto bilibili = page();
     const QStringList lines = console([&] {
-        EXPECT_TRUE(bilibili->to_home());
+        bilibili->to_home();
         for (const VideoItem& video : items) EXPECT_TRUE(publish(*bilibili, video));
     });
 
@@ -65,7 +65,7 @@ TEST_F(BilibiliTest, MissingCoverDialogAndGuideAreSkippedButAnEmptyTemplateListF
     site.set_feature_guide(false);
     save_login_cookies();
     auto bilibili = page();
-    ASSERT_TRUE(bilibili->to_home());
+    bilibili->to_home();
     EXPECT_TRUE(publish(*bilibili, item(QStringLiteral("plain"), QStringLiteral("默认封面"))));
     ASSERT_TRUE(site.wait_for_submissions(1));
     const Json submitted = site.submissions()[0];
@@ -95,8 +95,7 @@ TEST_F(BilibiliTest, MissingCookiesTakeTheManualLoginOnTheBackOfficesUploadPageA
     const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
-    EXPECT_EQ(platform->login_days, 7);
-    expect_trusted_since(before);
+    expect_trusted_for_days(before, 7);
     ASSERT_TRUE(site.wait_for_submissions(1));
     EXPECT_EQ(site.submissions()[0]["title"], "登录后发布");
 }

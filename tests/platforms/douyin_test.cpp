@@ -1,4 +1,4 @@
-#include "platforms/douyin.h"
+#include "platforms/pages/douyin.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST_F(DouYinTest, TitleIsTypedWhileTheVideoUploadsAndPublishWaitsForTheUpload) 
                                item(QStringLiteral("b"), QStringLiteral("第二条"))};
     auto douyin = page();
     const QStringList lines = console([&] {
-        EXPECT_TRUE(douyin->to_home());
+        douyin->to_home();
         for (const VideoItem& video : items) EXPECT_TRUE(douyin->publish_video(video));
     });
 
@@ -45,7 +45,7 @@ TEST_F(DouYinTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes) {
     site.refuse_upload_of("stuck.mp4");
     save_login_cookies();
     auto douyin = page();
-    ASSERT_TRUE(douyin->to_home());
+    douyin->to_home();
 
     EXPECT_THROW(douyin->publish_video(item(QStringLiteral("stuck"), QStringLiteral("卡住"))),
                  browser::TimeoutError);
@@ -72,8 +72,7 @@ TEST_F(DouYinTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThir
     const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
-    EXPECT_EQ(platform->login_days, 30);
-    expect_trusted_since(before);
+    expect_trusted_for_days(before, 30);
     ASSERT_TRUE(site.wait_for_submissions(1));
     EXPECT_EQ(site.submissions()[0]["title"], "登录后发布");
 }

@@ -1,4 +1,4 @@
-#include "platforms/eastday.h"
+#include "platforms/pages/eastday.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platforms/iqiyi.h"
+#include "platforms/pages/iqiyi.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST_F(IqiyiTest, PublishesEveryFieldWithTheCategoryChosenThroughTheCdnJquery) {
     const VideoItem uncategorised = tagged_item(QStringLiteral("c"), QStringLiteral("分类不存在"), 0);
     auto iqiyi = page();
     const QStringList lines = console([&] {
-        EXPECT_TRUE(iqiyi->to_home());
+        iqiyi->to_home();
         EXPECT_TRUE(iqiyi->publish_video(own, QStringLiteral("生活"), QStringLiteral("子分类")));
         EXPECT_TRUE(iqiyi->publish_video(reprint, QString::fromStdString(test_support::kHostileCategory),
                                          QStringLiteral("子分类")));
@@ -102,7 +102,7 @@ TEST_F(IqiyiTest, FailuresEndTheItem) {
                           {"jQuery with a wrong digest", 0, true, false, "undefined"}};
     save_login_cookies();
     auto iqiyi = page();
-    ASSERT_TRUE(iqiyi->to_home());
+    iqiyi->to_home();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         site.set_upload_delay_ms(c.upload_delay_ms);
@@ -140,8 +140,7 @@ TEST_F(IqiyiTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThirt
     const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
-    EXPECT_EQ(platform->login_days, 30);
-    expect_trusted_since(before);
+    expect_trusted_for_days(before, 30);
     // The job hands the account's category to the page.
     ASSERT_TRUE(site.wait_for_submissions(1));
     EXPECT_EQ(site.submissions()[0]["category"], "游戏");

@@ -1,4 +1,4 @@
-#include "platforms/kuaishou.h"
+#include "platforms/pages/kuaishou.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST_F(KuaiShouTest, TitleGoesIntoTheDescriptionAndTheCategoryMatchesItsTrimmedE
     site.set_categories({"  美食  ", "游戏", test_support::kHostileCategory});
     save_login_cookies();
     auto kuaishou = page();
-    ASSERT_TRUE(kuaishou->to_home());
+    kuaishou->to_home();
     const QString title = QStringLiteral("标题 \"引号\" '撇号' \\反斜杠");
     int stem = 0;
     for (const Case& c : cases) {
@@ -55,7 +55,7 @@ TEST_F(KuaiShouTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes)
     site.refuse_upload_of("stuck.mp4");
     save_login_cookies();
     auto kuaishou = page();
-    ASSERT_TRUE(kuaishou->to_home());
+    kuaishou->to_home();
 
     EXPECT_THROW(kuaishou->publish_video(item(QStringLiteral("stuck"), QStringLiteral("卡住")),
                                          QStringLiteral("游戏")),
@@ -85,8 +85,7 @@ TEST_F(KuaiShouTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItTh
     const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
-    EXPECT_EQ(platform->login_days, 30);
-    expect_trusted_since(before);
+    expect_trusted_for_days(before, 30);
     // The job hands the account's category to the page.
     ASSERT_TRUE(site.wait_for_submissions(1));
     EXPECT_EQ(site.submissions()[0]["category"], "生活");

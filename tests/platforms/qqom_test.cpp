@@ -1,4 +1,4 @@
-#include "platforms/qqom.h"
+#include "platforms/pages/qqom.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST_F(QqomTest, SavesADraftThenPublishesWithDescriptionSubCategoryTagsAndCover)
     save_login_cookies();
     auto qqom = page();
     const QStringList lines = console([&] {
-        EXPECT_TRUE(qqom->to_home());
+        qqom->to_home();
         EXPECT_TRUE(qqom->publish_video(
             item(QStringLiteral("v"), QStringLiteral("企鹅号视频"), QStringLiteral("简介\n第二行")),
             QStringLiteral("不填"), kSubCategory));
@@ -45,7 +45,7 @@ TEST_F(QqomTest, APublishStepFailingAfterTheDraftFailsTheItem) {
     site.set_publish_button(false);
     save_login_cookies();
     auto qqom = page();
-    ASSERT_TRUE(qqom->to_home());
+    qqom->to_home();
 
     EXPECT_THROW(
         qqom->publish_video(item(QStringLiteral("v"), QStringLiteral("只存了草稿")), QString(), kSubCategory),
@@ -70,7 +70,7 @@ TEST_F(QqomTest, SubCategoryIsChosenByContainmentOfAQuotedLiteral) {
     };
     save_login_cookies();
     auto qqom = page();
-    ASSERT_TRUE(qqom->to_home());
+    qqom->to_home();
     const VideoItem video = item(QStringLiteral("v"), QStringLiteral("分类"));
     size_t count = 0;
     for (const Case& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(QqomTest, ManualLoginIsTrustedForTwelveHours) {
     core::set_pause_scale_for_tests(0.05);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     auto qqom = page();
-    const QStringList lines = console([&] { EXPECT_TRUE(qqom->to_home()); });
+    const QStringList lines = console([&] { qqom->to_home(); });
 
     EXPECT_EQ(lines, QStringList({QStringLiteral("腾讯企鹅号：登录状态失效，请在60秒内手动登录"),
                                   QStringLiteral("腾讯企鹅号：授权登录成功")}));
@@ -94,8 +94,7 @@ TEST_F(QqomTest, ManualLoginIsTrustedForTwelveHours) {
     const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
     ASSERT_TRUE(saved && saved->size() == 1);
     EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
-    EXPECT_EQ(platform->login_days * 24, 12);
-    expect_trusted_since(before);
+    expect_trusted_for_days(before, 0.5);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platforms/qutoutiao.h"
+#include "platforms/pages/qutoutiao.h"
 
 #include <gtest/gtest.h>
 

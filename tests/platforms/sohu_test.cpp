@@ -1,4 +1,4 @@
-#include "platforms/sohu.h"
+#include "platforms/pages/sohu.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST_F(SohuTest, PublishesTitleDescriptionCoverAndCategoriesButNoTags) {
         item(QStringLiteral("v"), QStringLiteral("搜狐 \"视频\""), QStringLiteral("简介"));
     auto sohu = page();
     const QStringList lines = console([&] {
-        EXPECT_TRUE(sohu->to_home());
+        sohu->to_home();
         EXPECT_TRUE(sohu->publish_video(video.video_path, video.video_title, video.video_desc,
                                         video.image_path, QStringLiteral("体育"), QStringLiteral("篮球"),
                                         video.keys));
@@ -52,7 +52,7 @@ TEST_F(SohuTest, CategoryTextsMatchExactlyAsTextAndAnEmptySubCategoryIsSkipped) 
     };
     save_login_cookies();
     auto sohu = page();
-    ASSERT_TRUE(sohu->to_home());
+    sohu->to_home();
     const VideoItem video = item(QStringLiteral("v"), QStringLiteral("分类"));
     size_t count = 0;
     for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-#include "platforms/toutiao.h"
+#include "platforms/pages/toutiao.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST_F(ToutiaoTest, SavedLoginPublishesEveryItemThroughTheUploadForm) {
     };
     auto toutiao = page();
     const QStringList lines = console([&] {
-        EXPECT_TRUE(toutiao->to_home());
+        toutiao->to_home();
         for (const VideoItem& video : items) EXPECT_TRUE(toutiao->publish_video(video));
     });
 
@@ -68,7 +68,7 @@ TEST_F(ToutiaoTest, UploadThatNeverSucceedsFailsTheItemAndTheNextOneStillGoesUp)
     site.refuse_upload_of("a.mp4");
     save_login_cookies();
     auto toutiao = page();
-    ASSERT_TRUE(toutiao->to_home());
+    toutiao->to_home();
     const QStringList lines = console([&] {
         EXPECT_THROW(toutiao->publish_video(item(QStringLiteral("a"), QStringLiteral("上传会失败"))),
                      browser::TimeoutError);
@@ -100,8 +100,7 @@ TEST_F(ToutiaoTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThi
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["name"], "sid");
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
-    EXPECT_EQ(platform->login_days, 30);
-    expect_trusted_since(before);
+    expect_trusted_for_days(before, 30);
     ASSERT_TRUE(site.wait_for_submissions(1));
 }
 

@@ -1,4 +1,4 @@
-#include "platforms/weibo.h"
+#include "platforms/pages/weibo.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST_F(WeiboTest, SavedCookiesPostTheWholeTextUnderATitleCutTo28CharactersWithou
     ASSERT_EQ(title.toUcs4().size(), 30);
     auto weibo = page();
     const QStringList lines = console([&] {
-        EXPECT_TRUE(weibo->to_home());
+        weibo->to_home();
         EXPECT_TRUE(weibo->publish_video(title, title, item(QStringLiteral("w"), title).video_path));
     });
 
@@ -86,7 +86,7 @@ TEST_F(WeiboTest, PasswordLoginOnTheSinaSiteReturnsToWeiboSavesTheCookiesAndTrus
     core::set_pause_scale_for_tests(0.05);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     auto weibo = page();
-    const QStringList lines = console([&] { EXPECT_TRUE(weibo->to_home()); });
+    const QStringList lines = console([&] { weibo->to_home(); });
 
     EXPECT_EQ(lines, QStringList({kCheckPrompt, kWeiboLoggedIn}));
     EXPECT_EQ(sina.posted_usernames(), std::vector<std::string>({kWeiboUser.toStdString()}));
@@ -95,8 +95,7 @@ TEST_F(WeiboTest, PasswordLoginOnTheSinaSiteReturnsToWeiboSavesTheCookiesAndTrus
     const std::optional<browser::Json> saved = browser::read_cookie_file(cookie_path());
     ASSERT_TRUE(saved && saved->size() == 1);
     EXPECT_EQ((*saved)[0]["value"], site.session_cookie()["value"]);
-    EXPECT_EQ(platform->login_days, 1);
-    expect_trusted_since(before);
+    expect_trusted_for_days(before, 1);
     EXPECT_TRUE(places_holding(kWeiboPassword, lines.join('\n')).isEmpty());
 }
 

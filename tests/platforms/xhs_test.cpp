@@ -1,4 +1,4 @@
-#include "platforms/xhs.h"
+#include "platforms/pages/xhs.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST_F(XhsTest, TitleAndDescriptionArriveUnchanged) {
     };
     auto xhs = page();
     const QStringList lines = console([&] {
-        EXPECT_TRUE(xhs->to_home());
+        xhs->to_home();
         for (const VideoItem& video : items) EXPECT_TRUE(xhs->publish_video(video));
     });
 
@@ -49,7 +49,7 @@ TEST_F(XhsTest, UploadThatNeverFinishesFailsThatItemAndTheNextOnePublishes) {
     site.refuse_upload_of("stuck.mp4");
     save_login_cookies();
     auto xhs = page();
-    ASSERT_TRUE(xhs->to_home());
+    xhs->to_home();
 
     EXPECT_THROW(xhs->publish_video(item(QStringLiteral("stuck"), QStringLiteral("卡住"))),
                  browser::TimeoutError);
@@ -77,8 +77,7 @@ TEST_F(XhsTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThirtyD
     const Json saved = Json::parse(os::unprotect(test_support::read_bytes(cookie_path())).toStdString());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["value"], site.session_cookie()["value"]);
-    EXPECT_EQ(platform->login_days, 30);
-    expect_trusted_since(before);
+    expect_trusted_for_days(before, 30);
     ASSERT_TRUE(site.wait_for_submissions(1));
     EXPECT_EQ(site.submissions()[0]["description"], "登录后的简介");
 }

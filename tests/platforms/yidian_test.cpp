@@ -1,4 +1,4 @@
-#include "platforms/yidian.h"
+#include "platforms/pages/yidian.h"
 
 #include <gtest/gtest.h>
 

@@ -90,9 +90,9 @@ class PublisherTest : public ::testing::Test {
     qint64 stored_expiry() const {
         return db::setting_account_select(account.gid).at(platform->tag).cookie_expired_at;
     }
-    // The expiry a login made after `before` must have: then plus the platform's trusted days.
-    void expect_trusted_since(qint64 before) const {
-        const qint64 span = std::llround(platform->login_days * 24 * 3600);
+    // The expiry a login made after `before` must have: then plus the days the platform trusts a login.
+    void expect_trusted_for_days(qint64 before, double days) const {
+        const qint64 span = std::llround(days * 24 * 3600);
         EXPECT_GE(stored_expiry(), before + span);
         EXPECT_LE(stored_expiry(), QDateTime::currentSecsSinceEpoch() + span);
     }

@@ -30,19 +30,10 @@ const QString kClickButtonsScript = QStringLiteral(
 }  // namespace
 
 YiDian::YiDian(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, QStringLiteral("/#/Home"))),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      username(account.username),
-      password(account.password) {}
+    : PublisherPage(platform, driver, account, hosts::url(platform.hosts_key, QStringLiteral("/#/Home")),
+                    {kYidianLoggedInMarker}) {}
 
-bool YiDian::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kYidianLoggedInMarker);
-}
-
-void YiDian::to_home() {
-    if (check_login()) return;
+void YiDian::log_in() {
     print_console(QStringLiteral("一点号：登录状态失效，正在尝试密码登录"));
     password_login();
 }
@@ -52,9 +43,9 @@ void YiDian::password_login() {
     core::pause(3);
     driver.find_element(browser::By::LinkText, QStringLiteral("登录")).click();
     core::pause(1);
-    clear_and_type(QStringLiteral("//input[@name=\"username\"]"), username);
+    clear_and_type(QStringLiteral("//input[@name=\"username\"]"), account.username);
     core::pause(1);
-    clear_and_type(QStringLiteral("//input[@name=\"password\"]"), password);
+    clear_and_type(QStringLiteral("//input[@name=\"password\"]"), account.password);
     core::pause(3);
     driver.find_element(browser::By::XPath, QStringLiteral("//button[@type=\"submit\"]")).click();
     core::pause(3);

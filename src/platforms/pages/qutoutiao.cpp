@@ -2,12 +2,12 @@
 
 #include "browser/cookie_file.h"
 #include "browser/keys.h"
-#include "category_warning.h"
 #include "core/console.h"
 #include "core/files.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 #include "core/running_job.h"
+#include "platforms/category_warning.h"
 
 namespace platforms {
 
@@ -45,19 +45,11 @@ const QString kConfirmScript = QStringLiteral(
 }  // namespace
 
 QuToutiao::QuToutiao(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, QStringLiteral("/page/first-page"))),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      username(account.username),
-      password(account.password) {}
+    : PublisherPage(platform, driver, account,
+                    hosts::url(platform.hosts_key, QStringLiteral("/page/first-page")),
+                    {kQutoutiaoLoggedInMarker}) {}
 
-bool QuToutiao::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kQutoutiaoLoggedInMarker);
-}
-
-void QuToutiao::to_home() {
-    if (check_login()) return;
+void QuToutiao::log_in() {
     print_console(QStringLiteral("趣头条：登录状态失效，正在尝试密码登录"));
     password_login();
 }
@@ -67,10 +59,10 @@ void QuToutiao::password_login() {
     core::pause(3);
     browser::WebElement user = find_element_by_xpath(QStringLiteral("//input[@placeholder=\"手机号/邮箱\"]"));
     user.clear();
-    user.send_keys(username);
+    user.send_keys(account.username);
     browser::WebElement secret = find_element_by_xpath(QStringLiteral("//input[@placeholder=\"密码\"]"));
     secret.clear();
-    secret.send_keys(password);
+    secret.send_keys(account.password);
     core::pause(1);
     find_element_by_xpath(QStringLiteral("//button[@id=\"submit-login\"]")).click();
     core::pause(3);
@@ -153,15 +145,13 @@ bool QuToutiao::publish() {
         .click();
     bool confirmed = false;
     // Only some accounts are asked to confirm once more; a missing button is reported and skipped.
-    try {
+    reported_step([&] {
         core::pause(3);
         driver.find_element(browser::By::XPath, QStringLiteral("//div[@class=\"handle-btns\"]//button[3]"))
             .click();
         confirmed = true;
         core::pause(3);
-    } catch (const std::exception& failure) {
-        print_bare(QString::fromStdString(failure.what()));
-    }
+    });
     optional_step(QStringLiteral("confirm publishing"),
                   [&] { confirmed = driver.execute_script(kConfirmScript).get<bool>() || confirmed; });
     return confirmed;

@@ -2,12 +2,12 @@
 
 #include "browser/cookie_file.h"
 #include "browser/keys.h"
-#include "category_warning.h"
 #include "core/console.h"
 #include "core/files.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 #include "core/running_job.h"
+#include "platforms/category_warning.h"
 
 namespace platforms {
 
@@ -18,7 +18,7 @@ constexpr double kEastdayUploadWait = 180;
 constexpr int kEastdayTitleLength = 28;
 
 // Clicks every dropdown item whose text, untrimmed, equals arguments[0]; gives whether it clicked one.
-const QString kCategoryScript = QStringLiteral(
+const QString kEastdayCategoryScript = QStringLiteral(
     "var elements = document.getElementsByClassName('el-select-dropdown__item');\n"
     "var clicked = false;\n"
     "for(var i=0;i<elements.length;i++){\n"
@@ -33,19 +33,10 @@ const QString kCategoryScript = QStringLiteral(
 }  // namespace
 
 EastDay::EastDay(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, QStringLiteral("/"))),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      username(account.username),
-      password(account.password) {}
+    : PublisherPage(platform, driver, account, hosts::url(platform.hosts_key, QStringLiteral("/")),
+                    {kEastdayLoggedInMarker}) {}
 
-bool EastDay::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kEastdayLoggedInMarker);
-}
-
-void EastDay::to_home() {
-    if (check_login()) return;
+void EastDay::log_in() {
     print_console(QStringLiteral("东方号：登录状态失效，正在尝试密码登录"));
     password_login();
 }
@@ -53,9 +44,9 @@ void EastDay::to_home() {
 void EastDay::password_login() {
     driver.get(hosts::base(platform.hosts_key));
     core::pause(3);
-    clear_and_type(QStringLiteral("//input[@placeholder=\"请输入手机号\"]"), username);
+    clear_and_type(QStringLiteral("//input[@placeholder=\"请输入手机号\"]"), account.username);
     core::pause(1);
-    clear_and_type(QStringLiteral("//input[@placeholder=\"密码\"]"), password);
+    clear_and_type(QStringLiteral("//input[@placeholder=\"密码\"]"), account.password);
     show_message(QStringLiteral("请在15秒内手动输入验证码，且点击登录按钮"));
     // The prompt asks for 15 s; the operator gets the full default wait.
     wait_for_manual_login(QStringLiteral("//div[@class=\"user-info-box\"]"), element_timeout);
@@ -77,7 +68,8 @@ bool EastDay::publish_video(const QString& video_path, const QString& title, con
     enter_tags(tags);
     core::pause(3);
     choose_cover(image_path);
-    if (!driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()})).get<bool>())
+    if (!driver.execute_script(kEastdayCategoryScript, browser::Json::array({catename.toStdString()}))
+             .get<bool>())
         warn_category_not_found(platform, catename);
     core::pause(3);
     core::job_submit();

@@ -2,10 +2,10 @@
 
 #include "browser/cookie_file.h"
 #include "browser/keys.h"
-#include "category_warning.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 #include "core/running_job.h"
+#include "platforms/category_warning.h"
 
 namespace platforms {
 
@@ -41,20 +41,10 @@ const QString kChooseCategory = QStringLiteral(
 }  // namespace
 
 Iqiyi::Iqiyi(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::base(platform.hosts_key)),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      account(account) {}
+    : PublisherPage(platform, driver, account, hosts::base(platform.hosts_key), {kIqiyiLoggedInMarker}) {}
 
-bool Iqiyi::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kIqiyiLoggedInMarker);
-}
-
-bool Iqiyi::to_home() {
-    if (check_login()) return true;
+void Iqiyi::log_in() {
     login_auth(account.id);
-    return true;
 }
 
 void Iqiyi::login_auth(qint64 account_id) {

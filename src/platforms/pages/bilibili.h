@@ -3,21 +3,15 @@
 #include <QString>
 #include <QStringList>
 
-#include "base_driver.h"
-#include "core/records.h"
-#include "platform_info.h"
+#include "publisher_page.h"
 
 namespace platforms {
 
 // Publishes videos through the Bilibili member back-office; cookie login with a manual fallback.
-class Bilibili : public BaseDriver {
+class Bilibili : public PublisherPage {
   public:
     Bilibili(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
-    // Opens the back-office with the saved login; true when it shows the logged-in page. No login follows.
-    bool check_login();
-    // Returns once the home page is logged in, by the saved cookies or by a manual login.
-    bool to_home();
     // Lets the operator log in within 30 s, then saves the cookies and trusts them for the platform's days.
     void login_auth(qint64 account_id);
     // Uploads the video and cover, applies the first upload template and types the title over it; the
@@ -25,12 +19,8 @@ class Bilibili : public BaseDriver {
     bool publish_video(const QString& video_path, const QString& title, const QString& image_path,
                        const QString& catename, const QStringList& tags);
 
-    const PlatformInfo& platform;
-    const QString home_url;
-    const QString cookie_filepath;
-    const AccountRecord account;
-
   private:
+    void log_in() override;
     void upload_cover(const QString& image_path);
     void apply_first_template();
 };

@@ -2,30 +2,22 @@
 
 #include <QString>
 
-#include "base_driver.h"
-#include "core/records.h"
-#include "platform_info.h"
+#include "publisher_page.h"
 
 namespace platforms {
 
 // Publishes video items through the Douyin creator back-office; cookie login with a manual fallback.
-class DouYin : public BaseDriver {
+class DouYin : public PublisherPage {
   public:
     DouYin(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
-    // Opens the back-office with the saved login; true when it shows the logged-in page. No login follows.
-    bool check_login();
-    // Returns once the home page is logged in, by the saved cookies or by a manual login.
-    bool to_home();
     // Lets the operator log in within 60 s, then saves the cookies and trusts them for the platform's days.
     void login_auth(qint64 account_id);
     // Uploads the video and types its title; true when every step ran.
     bool publish_video(const VideoItem& item);
 
-    const PlatformInfo& platform;
-    const QString home_url;
-    const QString cookie_filepath;
-    const AccountRecord account;
+  private:
+    void log_in() override;
 };
 
 }  // namespace platforms

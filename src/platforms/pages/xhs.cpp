@@ -14,26 +14,17 @@ const QString kXhsLoggedInMarker = QStringLiteral("//div[@class=\"cursor-pointer
 constexpr double kXhsLoginWait = 60;
 constexpr double kXhsUploadWait = 300;
 
-const QString kDescriptionScript =
+const QString kXhsDescriptionScript =
     QStringLiteral("document.querySelector(\".topic-container p\").innerText = arguments[0];");
 
 }  // namespace
 
 Xhs::Xhs(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, kXhsUploadPath)),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      account(account) {}
+    : PublisherPage(platform, driver, account, hosts::url(platform.hosts_key, kXhsUploadPath),
+                    {kXhsLoggedInMarker, Reload::OpenAgain}) {}
 
-bool Xhs::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kXhsLoggedInMarker, Reload::OpenAgain);
-}
-
-bool Xhs::to_home() {
-    if (check_login()) return true;
+void Xhs::log_in() {
     login_auth(account.id);
-    return true;
 }
 
 void Xhs::login_auth(qint64 account_id) {
@@ -57,7 +48,7 @@ bool Xhs::publish_video(const VideoItem& item) {
     driver.find_element(browser::By::XPath, QStringLiteral("//div[@class=\"titleInput c-input\"]//input"))
         .send_keys(item.video_title);
     core::pause(3);
-    driver.execute_script(kDescriptionScript, browser::Json::array({item.video_desc.toStdString()}));
+    driver.execute_script(kXhsDescriptionScript, browser::Json::array({item.video_desc.toStdString()}));
     core::pause(3);
     core::job_submit();
     driver.find_element(browser::By::XPath, QStringLiteral("//button//span[contains(text(),\"发布\")]"))

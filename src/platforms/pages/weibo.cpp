@@ -21,30 +21,19 @@ constexpr int kWeiboTitleLength = 28;
 }  // namespace
 
 Weibo::Weibo(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::base(platform.hosts_key)),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      username(account.username),
-      account(account),
-      password(account.password) {}
+    : PublisherPage(platform, driver, account, hosts::base(platform.hosts_key),
+                    {kWeiboLoggedInMarker, Reload::Refresh, 5}) {}
 
-bool Weibo::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kWeiboLoggedInMarker, Reload::Refresh, 5);
-}
-
-bool Weibo::to_home() {
-    if (check_login()) return true;
+void Weibo::log_in() {
     password_login();
-    return true;
 }
 
 void Weibo::password_login() {
     driver.get(login_url());
     core::pause(3);
-    clear_and_type(QStringLiteral("//input[@name=\"username\"]"), username);
+    clear_and_type(QStringLiteral("//input[@name=\"username\"]"), account.username);
     core::pause(1);
-    clear_and_type(QStringLiteral("//input[@name=\"password\"]"), password);
+    clear_and_type(QStringLiteral("//input[@name=\"password\"]"), account.password);
     core::pause(3);
     driver.find_element(browser::By::XPath, QStringLiteral("//input[@type=\"submit\"]")).click();
     core::pause(3);

@@ -2,14 +2,12 @@
 
 #include <QString>
 
-#include "base_driver.h"
-#include "core/records.h"
-#include "platform_info.h"
+#include "publisher_page.h"
 
 namespace platforms {
 
 // Publishes video items through the iQIYI creator back-office; cookie login with a manual fallback.
-class Iqiyi : public BaseDriver {
+class Iqiyi : public PublisherPage {
   public:
     // The page's category step runs on jQuery 3.3.1 from a CDN, checked by this Subresource Integrity digest.
     static constexpr const char* jquery_path = "/jquery/3.3.1/jquery.min.js";
@@ -18,22 +16,14 @@ class Iqiyi : public BaseDriver {
 
     Iqiyi(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
-    // Opens the back-office with the saved login; true when it shows the logged-in page. No login follows.
-    bool check_login();
-    // Returns once the home page is logged in, by the saved cookies or by a manual login.
-    bool to_home();
     // Lets the operator log in within 60 s, then saves the cookies and trusts them for the platform's days.
     void login_auth(qint64 account_id);
     // Fills title, description, cover frame, category, tags and the original choice, then publishes; the
     // sub-category is not entered. True when every step ran.
     bool publish_video(const VideoItem& item, const QString& catename, const QString& sub_catename);
 
-    const PlatformInfo& platform;
-    const QString home_url;
-    const QString cookie_filepath;
-    const AccountRecord account;
-
   private:
+    void log_in() override;
     void load_jquery();
     void choose_cover();
     void enter_tags(const QStringList& tags);

@@ -19,20 +19,12 @@ constexpr double kToutiaoUploadWait = 300;
 }  // namespace
 
 Toutiao::Toutiao(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, QStringLiteral("/profile_v4/index"))),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      account(account) {}
+    : PublisherPage(platform, driver, account,
+                    hosts::url(platform.hosts_key, QStringLiteral("/profile_v4/index")),
+                    {kToutiaoLoggedInMarker}) {}
 
-bool Toutiao::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kToutiaoLoggedInMarker);
-}
-
-bool Toutiao::to_home() {
-    if (check_login()) return true;
+void Toutiao::log_in() {
     login_auth(account.id);
-    return true;
 }
 
 void Toutiao::login_auth(qint64 account_id) {
@@ -101,14 +93,11 @@ void Toutiao::confirm_cover() {
         QStringLiteral(
             "//div[@class=\"m-xigua-dialog m-modal m-dialog-edit\"]//button[contains(text(), \"确定\")]"),
     };
-    for (const QString& locator : steps) {
-        try {
+    for (const QString& locator : steps)
+        reported_step([&] {
             core::pause(3);
             driver.find_element(browser::By::XPath, locator).click();
-        } catch (const std::exception& failure) {
-            print_bare(QString::fromStdString(failure.what()));
-        }
-    }
+        });
 }
 
 void Toutiao::choose_original(const VideoItem& item) {

@@ -17,20 +17,11 @@ constexpr double kDouyinUploadWait = 300;
 }  // namespace
 
 DouYin::DouYin(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, kDouyinUploadPath)),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      account(account) {}
+    : PublisherPage(platform, driver, account, hosts::url(platform.hosts_key, kDouyinUploadPath),
+                    {kDouyinLoggedInMarker, Reload::OpenAgain}) {}
 
-bool DouYin::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kDouyinLoggedInMarker, Reload::OpenAgain);
-}
-
-bool DouYin::to_home() {
-    if (check_login()) return true;
+void DouYin::log_in() {
     login_auth(account.id);
-    return true;
 }
 
 void DouYin::login_auth(qint64 account_id) {

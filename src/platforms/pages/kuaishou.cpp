@@ -1,10 +1,10 @@
 #include "kuaishou.h"
 
 #include "browser/cookie_file.h"
-#include "category_warning.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 #include "core/running_job.h"
+#include "platforms/category_warning.h"
 
 namespace platforms {
 
@@ -14,11 +14,11 @@ const QString kKuaishouLoggedInMarker = QStringLiteral("//div[@class=\"user-info
 constexpr double kKuaishouLoginWait = 60;
 constexpr double kKuaishouUploadWait = 300;
 
-const QString kDescriptionScript =
+const QString kKuaishouDescriptionScript =
     QStringLiteral("document.getElementsByClassName(\"published-description\")[0].innerText = arguments[0];");
 // The category arrives as an argument, so quotes or markup in it can neither break the script nor run.
 // Gives whether an entry was clicked.
-const QString kCategoryScript = QStringLiteral(
+const QString kKuaishouCategoryScript = QStringLiteral(
     "var liElements=document.querySelectorAll('.el-select-dropdown__list li');"
     "for(var i=0;i<liElements.length;i++){var element=liElements[i];"
     "if(element.innerText.trim()==arguments[0]){element.click();return true}}return false;");
@@ -26,20 +26,11 @@ const QString kCategoryScript = QStringLiteral(
 }  // namespace
 
 KuaiShou::KuaiShou(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, QStringLiteral("/profile"))),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      account(account) {}
+    : PublisherPage(platform, driver, account, hosts::url(platform.hosts_key, QStringLiteral("/profile")),
+                    {kKuaishouLoggedInMarker, Reload::OpenAgain}) {}
 
-bool KuaiShou::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kKuaishouLoggedInMarker, Reload::OpenAgain);
-}
-
-bool KuaiShou::to_home() {
-    if (check_login()) return true;
+void KuaiShou::log_in() {
     login_auth(account.id);
-    return true;
 }
 
 void KuaiShou::login_auth(qint64 account_id) {
@@ -61,9 +52,10 @@ bool KuaiShou::publish_video(const VideoItem& item, const QString& catename) {
                     kKuaishouUploadWait);
     core::pause(3);
     // The form has no title field of its own: the title goes into the description.
-    driver.execute_script(kDescriptionScript, browser::Json::array({item.video_title.toStdString()}));
+    driver.execute_script(kKuaishouDescriptionScript, browser::Json::array({item.video_title.toStdString()}));
     core::pause(1);
-    if (!driver.execute_script(kCategoryScript, browser::Json::array({catename.toStdString()})).get<bool>())
+    if (!driver.execute_script(kKuaishouCategoryScript, browser::Json::array({catename.toStdString()}))
+             .get<bool>())
         warn_category_not_found(platform, catename);
     core::pause(3);
     core::job_submit();

@@ -17,20 +17,11 @@ constexpr double kQqomUploadWait = 300;
 }  // namespace
 
 QQOM::QQOM(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::base(platform.hosts_key)),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      account(account) {}
+    : PublisherPage(platform, driver, account, hosts::base(platform.hosts_key),
+                    {kQqomLoggedInMarker, Reload::OpenAgain}) {}
 
-bool QQOM::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kQqomLoggedInMarker, Reload::OpenAgain);
-}
-
-bool QQOM::to_home() {
-    if (check_login()) return true;
+void QQOM::log_in() {
     login_auth(account.id);
-    return true;
 }
 
 void QQOM::login_auth(qint64 account_id) {

@@ -3,22 +3,16 @@
 #include <QString>
 #include <QStringList>
 
-#include "base_driver.h"
-#include "core/records.h"
-#include "platform_info.h"
+#include "publisher_page.h"
 
 namespace platforms {
 
 // Publishes video items through the Eastday back-office; cookie login with a password fallback whose
 // captcha the operator types, so it succeeds only in a visible browser. Logins set no expiry.
-class EastDay : public BaseDriver {
+class EastDay : public PublisherPage {
   public:
     EastDay(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account);
 
-    // Opens the back-office with the saved login; true when it shows the logged-in page. No login follows.
-    bool check_login();
-    // Returns once the home page is logged in, by the saved cookies or by the password login.
-    void to_home();
     // Types the user name and password and waits 30 s for the operator to type the captcha and log in; then
     // saves the cookies.
     void password_login();
@@ -27,20 +21,13 @@ class EastDay : public BaseDriver {
     bool publish_video(const QString& video_path, const QString& title, const QString& description,
                        const QString& image_path, const QString& catename, const QStringList& tags);
 
-    const PlatformInfo& platform;
-    const QString home_url;
-    const QString cookie_filepath;
-    const QString username;
-
   private:
+    void log_in() override;
     void open_upload_form();
     void fill_texts(const QString& title, const QString& description);
     void enter_tags(const QStringList& tags);
     void choose_cover(const QString& image_path);
     void send();
-
-    // Typed into the login form only; never printed, logged or shown.
-    const QString password;
 };
 
 }  // namespace platforms

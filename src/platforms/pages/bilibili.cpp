@@ -21,20 +21,11 @@ const QString kRemoveFeatureGuide = QStringLiteral(
 }  // namespace
 
 Bilibili::Bilibili(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, QStringLiteral("/v2#/home"))),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      account(account) {}
+    : PublisherPage(platform, driver, account, hosts::url(platform.hosts_key, QStringLiteral("/v2#/home")),
+                    {kBilibiliLoggedInMarker, Reload::OpenAgain, 1}) {}
 
-bool Bilibili::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kBilibiliLoggedInMarker, Reload::OpenAgain, 1);
-}
-
-bool Bilibili::to_home() {
-    if (check_login()) return true;
+void Bilibili::log_in() {
     login_auth(account.id);
-    return true;
 }
 
 void Bilibili::login_auth(qint64 account_id) {

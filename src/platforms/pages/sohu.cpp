@@ -1,10 +1,10 @@
 #include "sohu.h"
 
 #include "browser/cookie_file.h"
-#include "category_warning.h"
 #include "core/hosts.h"
 #include "core/pause.h"
 #include "core/running_job.h"
+#include "platforms/category_warning.h"
 
 namespace platforms {
 
@@ -35,20 +35,12 @@ const QString kPublishScript = QStringLiteral(
 }  // namespace
 
 Sohu::Sohu(const PlatformInfo& platform, browser::WebDriver& driver, const AccountRecord& account)
-    : BaseDriver(driver),
-      platform(platform),
-      home_url(hosts::url(platform.hosts_key, QStringLiteral("/mpfe/v3/main/first/page"))),
-      cookie_filepath(browser::cookie_file_path(platform.cookie_prefix, account.id)),
-      account(account) {}
+    : PublisherPage(platform, driver, account,
+                    hosts::url(platform.hosts_key, QStringLiteral("/mpfe/v3/main/first/page")),
+                    {kSohuLoggedInMarker}) {}
 
-bool Sohu::check_login() {
-    return restore_saved_login(home_url, cookie_filepath, kSohuLoggedInMarker);
-}
-
-bool Sohu::to_home() {
-    if (check_login()) return true;
+void Sohu::log_in() {
     login_auth(account.id);
-    return true;
 }
 
 void Sohu::login_auth(qint64 account_id) {
