@@ -1,5 +1,6 @@
 #include "left_open_browser.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -13,7 +14,13 @@ namespace {
 
 constexpr auto kCheckInterval = std::chrono::milliseconds(500);
 
+std::atomic<int> checks_made{0};
+
 }  // namespace
+
+int left_open_browser_checks_for_tests() {
+    return checks_made;
+}
 
 void watch_left_open_browser(std::unique_ptr<ChromedriverProcess> process, std::unique_ptr<WireClient> wire,
                              std::string session_path) {
@@ -21,6 +28,7 @@ void watch_left_open_browser(std::unique_ptr<ChromedriverProcess> process, std::
         // Window handles answer also while a page shows a dialog, and asking touches nothing in the page.
         for (;;) {
             std::this_thread::sleep_for(kCheckInterval);
+            ++checks_made;
             try {
                 wire->get(session_path + "/window/handles");
             } catch (const WebDriverError&) {

@@ -13,4 +13,7 @@ class WireClient;
 void watch_left_open_browser(std::unique_ptr<ChromedriverProcess> process, std::unique_ptr<WireClient> wire,
                              std::string session_path);
 
+// Test-only: how many looks the watchers have taken so far, so a test can wait for them to have looked.
+int left_open_browser_checks_for_tests();
+
 }  // namespace browser

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "browser/chrome_profile.h"
+#include "browser/left_open_browser.h"
 #include "browser/webdriver_factory.h"
 #include "browser/wire_client.h"
 #include "core/paths.h"
@@ -117,11 +118,13 @@ TEST_F(BrowserLifecycleTest, ABrowserLeftOpenEndsItsChromedriverOnceTheOperatorC
     const int chrome = chrome_main_process(profile);
     ASSERT_GT(chrome, 0);
     const int group = test_support::group_of(chrome);
+    const int looked = browser::left_open_browser_checks_for_tests();
     driver->detach();
     driver.reset();
 
-    // An open page dialog is no closed browser, and watching leaves the dialog to the operator.
-    QThread::msleep(1500);
+    // An open page dialog is no closed browser, and watching leaves the dialog to the operator: asked once
+    // the watcher has looked at it a few times.
+    ASSERT_TRUE(within(10000, [&] { return browser::left_open_browser_checks_for_tests() >= looked + 3; }));
     const std::vector<test_support::DriverProcess> drivers = test_support::chromedriver_processes();
     ASSERT_EQ(drivers.size(), 1u);
     browser::WireClient client("http://127.0.0.1:" + std::to_string(drivers[0].port));
