@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -17,6 +19,7 @@
 #include "core/hosts.h"
 #include "core/music_api.h"
 #include "core/paths.h"
+#include "core/running_job.h"
 #include "emitting_stream.h"
 #include "services.h"
 #include "ui_MainWindow.h"
@@ -24,6 +27,7 @@
 #include "widgets/account_health_board.h"
 #include "widgets/desktop.h"
 #include "widgets/down_load.h"
+#include "widgets/factories.h"
 #include "widgets/guarded_handler.h"
 #include "widgets/job_status_label.h"
 #include "widgets/publish_history.h"
@@ -43,6 +47,9 @@ MainWindow::MainWindow(Services& services) : services_(services), ui_(std::make_
     // Between the pages and the console, so every fixed place of the form stays where it is.
     (new widgets::JobStatusLabel(ui_->centralwidget))->setGeometry(130, 544, 1091, 22);
     build_tray();
+    build_quit();
+    // The application's own quit closes every window first; that close is no request to quit again.
+    qApp->installEventFilter(this);
     connect_login_reminder();
     watch_schedule();
     redirect_console();
@@ -88,6 +95,11 @@ bool MainWindow::event(QEvent* event) {
         QTimer::singleShot(0, this, &MainWindow::build_remaining_pages);
     }
     return handled;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::Quit) app_quitting_ = true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::show_history() {
@@ -147,7 +159,7 @@ void MainWindow::build_tray() {
     QAction* quit_action = menu->addAction(QStringLiteral("退出程序"));
     quit_action->setObjectName(QStringLiteral("action_quit"));
     connect(show_action, &QAction::triggered, this, &QWidget::showNormal);
-    connect(quit_action, &QAction::triggered, this, [this] { quit_program(); });
+    connect(quit_action, &QAction::triggered, this, [this] { request_quit(); });
 
     tray_ = new QSystemTrayIcon(QIcon(locations::static_path(QStringLiteral("logo.ico"))), this);
     tray_->setContextMenu(menu);
@@ -200,10 +212,58 @@ void MainWindow::start_music_refresh() {
     services_.pool.run(QStringLiteral("音乐列表刷新"), refresh_music);
 }
 
+void MainWindow::build_quit() {
+    // The way out that needs no tray: a button at the foot of the side strip and Ctrl+Q anywhere.
+    auto* quit = new QPushButton(QStringLiteral("退出"), ui_->widget);
+    quit->setObjectName(QStringLiteral("button_quit"));
+    quit->setCursor(Qt::PointingHandCursor);
+    quit->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    quit->setGeometry(10, 640, 81, 28);
+    connect(quit, &QPushButton::clicked, this, [this] { request_quit(); });
+    auto* shortcut = new QAction(QStringLiteral("退出"), this);
+    shortcut->setObjectName(QStringLiteral("action_quit_window"));
+    shortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    shortcut->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(shortcut);
+    connect(shortcut, &QAction::triggered, this, [this] { request_quit(); });
+}
+
+namespace {
+
+std::optional<bool>& tray_for_tests() {
+    static std::optional<bool> available;
+    return available;
+}
+
+}  // namespace
+
+void MainWindow::set_tray_available_for_tests(std::optional<bool> available) {
+    tray_for_tests() = available;
+}
+
+bool MainWindow::tray_available() {
+    return tray_for_tests().value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void MainWindow::request_quit() {
+    const std::vector<core::JobView> running = core::running_jobs();
+    if (!running.empty() &&
+        !widgets::msg_question(
+            this, config::WINDOW_TITLE,
+            QStringLiteral("还有%1个任务正在进行（发布、下载或处理），退出后这些任务将中止。"
+                           "确定退出吗？")
+                .arg(running.size()),
+            QStringLiteral("退出"), QStringLiteral("取消")))
+        return;
+    quit_program();
+}
+
 void MainWindow::quit_program() {
     tray_->contextMenu()->close();
     tray_->hide();
     hide();
+    // Work not started yet is dropped and says so in the ledger; the running jobs end with the process.
+    services_.pool.drop_queued();
     std::fflush(nullptr);
     // Running workers are not waited for, but no browser of ours may outlive the program.
     browser::end_all_browsers();
@@ -215,6 +275,11 @@ void MainWindow::outputWritten(const QString& text) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    hide();
+    if (app_quitting_) return;
     event->ignore();
+    // Hidden to the tray where there is one; without a tray a hidden window could never come back.
+    if (tray_available())
+        hide();
+    else
+        request_quit();
 }

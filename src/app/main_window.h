@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class ConsolePane;
 class ConsoleRedirect;
@@ -37,6 +38,8 @@ class MainWindow : public QMainWindow {
     QString last_tray_message() const { return last_tray_message_; }
     // Opens the history page "发布记录" on its newest records.
     void show_history();
+    // Test-only: whether the desktop has a tray, in place of asking it; empty asks it again.
+    static void set_tray_available_for_tests(std::optional<bool> available);
 
   public slots:
     // Adds console text to the pane: a line feed ends the writer's line, a carriage return redraws it.
@@ -44,6 +47,7 @@ class MainWindow : public QMainWindow {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -60,6 +64,10 @@ class MainWindow : public QMainWindow {
     void watch_schedule();
     void redirect_console();
     void start_music_refresh();
+    void build_quit();
+    static bool tray_available();
+    // Quits at once, or after the operator's yes while work is running.
+    void request_quit();
     [[noreturn]] void quit_program();
 
     Services& services_;
@@ -70,6 +78,7 @@ class MainWindow : public QMainWindow {
     widgets::VideoPublishWidget* publish_page_ = nullptr;
     widgets::AccountGroup* account_page_ = nullptr;
     bool remaining_pages_due_ = false;
+    bool app_quitting_ = false;
     widgets::AccountHealthBoard* health_page_ = nullptr;
     QString last_tray_message_;
     widgets::PublishHistory* history_page_ = nullptr;

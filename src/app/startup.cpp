@@ -25,6 +25,7 @@
 #include "services.h"
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
+#include "widgets/wheel_guard.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ int run_program(int argc, char** argv) {
         const LedgerRecovery interrupted = platforms::PublishingService::recover_interrupted(
             core::PublishingSettings::load().ledger_keep_days);
         if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+        widgets::WheelGuard::install();
         qApp->setWindowIcon(QIcon(locations::static_path(QStringLiteral("logo.ico"))));
         tell_lost_secrets(core::check_protection_key());
         locations::work_ready();

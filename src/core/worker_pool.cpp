@@ -97,6 +97,11 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::stop() {
+    drop_queued();
+    threads_.waitForDone();
+}
+
+void WorkerPool::drop_queued() {
     stopping_ = true;
     std::vector<PoolJob> left;
     {
@@ -105,7 +110,6 @@ void WorkerPool::stop() {
             for (PoolJob& job : batch->stop()) left.push_back(std::move(job));
     }
     for (PoolJob& job : left) drop(job);
-    threads_.waitForDone();
 }
 
 int WorkerPool::start(std::vector<PoolJob> jobs, int workers, PoolReports reports) {

@@ -61,6 +61,8 @@ class WorkerPool : public QObject {
     // The owner's shutdown: queued jobs are dropped (their `dropped` runs on this thread), no job is taken
     // any more, and the running ones are waited for.
     void stop();
+    // The first half of stop, for a quit that does not wait for the running jobs.
+    void drop_queued();
 
     // Blocks until every batch has ended (or `msecs` passed); answers whether they all did.
     bool wait_for_done(int msecs = -1);

@@ -53,6 +53,15 @@ bool msg_confirm_delete(QWidget* parent, const QString& content, QMessageBox::St
                     default_button) == QMessageBox::Yes;
 }
 
+bool msg_question(QWidget* parent, const QString& title, const QString& content, const QString& yes_text,
+                  const QString& no_text) {
+    return show_box(parent, QMessageBox::Question, title, content, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No, [&](QMessageBox& box) {
+                        box.button(QMessageBox::Yes)->setText(yes_text);
+                        box.button(QMessageBox::No)->setText(no_text);
+                    }) == QMessageBox::Yes;
+}
+
 bool msg_with_action(QWidget* parent, const QString& content, const QString& action, const QString& title) {
     return show_box(parent, QMessageBox::Information, title, content, QMessageBox::Open | QMessageBox::Ok,
                     QMessageBox::Open, [&](QMessageBox& box) {

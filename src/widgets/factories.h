@@ -26,6 +26,11 @@ bool msg_confirm_delete(QWidget* parent, const QString& content,
 QMessageBox::StandardButton msg_choice(QWidget* parent, const QString& title, const QString& content,
                                        const QString& yes_text, const QString& no_text);
 
+// A question with two answers named by the caller; true for the first. The window's close button is the
+// second.
+bool msg_question(QWidget* parent, const QString& title, const QString& content, const QString& yes_text,
+                  const QString& no_text);
+
 // An information box with OK and one action button (the Open button, renamed); true when the action was
 // chosen.
 bool msg_with_action(QWidget* parent, const QString& content, const QString& action,

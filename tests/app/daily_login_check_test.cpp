@@ -43,6 +43,9 @@ TEST(DailyLoginCheck, OffByDefaultThenFiresOnTheTestClockAndItsReminderOpensTheB
         test_support::make_account(QStringLiteral("toutiao"), QStringLiteral("早班"));
     save_stale_login(site, account);
 
+    MainWindow::set_tray_available_for_tests(true);
+    const std::shared_ptr<void> tray_again(nullptr,
+                                           [](void*) { MainWindow::set_tray_available_for_tests({}); });
     Services services;
     MainWindow window(services);
     EXPECT_FALSE(services.health.daily_time().has_value());

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -35,6 +36,7 @@
 #include "support/loopback_server.h"
 #include "support/qt_helpers.h"
 #include "ui_MainWindow.h"
+#include "widgets/factories.h"
 #include "widgets/read_qss.h"
 
 using test_support::TestAppDir;
@@ -173,6 +175,9 @@ TEST(MainWindow, StatusLineShowsRunningJobsAndEachPublishStep) {
 }
 
 TEST(MainWindow, ClosingHidesAndTrayShowsAgain) {
+    MainWindow::set_tray_available_for_tests(true);
+    const std::shared_ptr<void> tray_again(nullptr,
+                                           [](void*) { MainWindow::set_tray_available_for_tests({}); });
     test_support::StartedAppDir app;
     Services services;
     MainWindow window(services);
@@ -197,6 +202,54 @@ TEST(MainWindowDeathTest, QuitFromTheTrayEndsWithStatusFive) {
             MainWindow window(services);
             window.show();
             window.tray_icon()->contextMenu()->findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
+        },
+        ::testing::ExitedWithCode(5), "");
+}
+
+TEST(MainWindowDeathTest, WithoutATrayClosingTheWindowQuitsAndSoDoTheQuitButtonAndCtrlQ) {
+    // The offscreen platform has no tray, as a desktop without one.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    const std::function<void(MainWindow&)> quits[] = {
+        [](MainWindow& window) { window.close(); },
+        [](MainWindow& window) { window.findChild<QPushButton*>(QStringLiteral("button_quit"))->click(); },
+        [](MainWindow& window) {
+            QAction* action = window.findChild<QAction*>(QStringLiteral("action_quit_window"));
+            EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+            action->trigger();
+        },
+    };
+    for (const auto& quit : quits)
+        EXPECT_EXIT(
+            {
+                test_support::StartedAppDir app;
+                Services services;
+                MainWindow window(services);
+                window.show();
+                quit(window);
+            },
+            ::testing::ExitedWithCode(5), "");
+}
+
+TEST(MainWindowDeathTest, QuittingWhileWorkRunsAsksFirstAndStaysOnNo) {
+    EXPECT_EXIT(
+        {
+            test_support::StartedAppDir app;
+            Services services;
+            MainWindow window(services);
+            window.show();
+            const core::RunningJob download(core::JobKind::download);
+            QStringList asked;
+            QMessageBox::StandardButton answer = QMessageBox::No;
+            widgets::set_message_box_hook([&](const widgets::MessageBoxRequest& request) {
+                asked << request.text;
+                return answer;
+            });
+            window.close();
+            // Still here after "取消": the question was asked once and nothing quit.
+            if (asked.size() != 1 || !asked[0].contains(QStringLiteral("1个任务正在进行"))) std::_Exit(1);
+            answer = QMessageBox::Yes;
+            window.close();
+            std::_Exit(2);
         },
         ::testing::ExitedWithCode(5), "");
 }

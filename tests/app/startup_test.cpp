@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "app/main_window.h"
 #include "browser/chrome_profile.h"
 #include "core/db.h"
 #include "core/paths.h"
@@ -40,6 +41,7 @@ const test_support::ChildMode run_in_tray("run-in-tray", [](const QStringList& a
     auto tell = [told](const char* what) {
         [[maybe_unused]] auto written = ::write(told, what, std::strlen(what));
     };
+    MainWindow::set_tray_available_for_tests(true);
     bool in_tray = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
