@@ -9,6 +9,9 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "json_text.h"
+#include "link_downloader.h"
+#include "link_query.h"
+#include "target_claim.h"
 
 namespace gather {
 
@@ -105,6 +108,26 @@ std::vector<GatheredVideo> Baidu::get_video(const QString& detail_url) const {
     video.source = Baidu::kSource;
     video.source_url = detail_url;
     return {video};
+}
+
+bool Baidu::download(const LinkDownloader& downloader, const QString& link) {
+    const GatheredVideo video = Baidu().get_video(link).front();
+    const QString name = video.title + QStringLiteral(".mp4");
+    const QString target = downloader.target_of(video.title);
+    const TargetClaim claim(target);
+    print_console(QStringLiteral("开始下载视频：%1").arg(name));
+    downloader.save_in_pieces(video.video_src, target);
+    print_console(QStringLiteral("下载视频完成：%1").arg(name));
+    return true;
+}
+
+QStringList Baidu::author_ids(const QString& link) {
+    QStringList ids;
+    if (link.contains(QStringLiteral("/haokan/wiseauthor")))
+        add_id(ids, query_value(link, QStringLiteral("app_id")));
+    if (link.contains(host_text(QStringLiteral("haokan")) + QStringLiteral("/author/")))
+        add_id(ids, QUrl(link).path().section(QLatin1Char('/'), -1));
+    return ids;
 }
 
 }  // namespace gather

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "browser/web_driver.h"
+#include "browser/webdriver_factory.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/hosts.h"
@@ -12,6 +13,9 @@
 #include "core/log.h"
 #include "core/pause.h"
 #include "json_text.h"
+#include "link_downloader.h"
+#include "link_query.h"
+#include "target_claim.h"
 
 namespace gather {
 
@@ -122,6 +126,25 @@ QString Dayu::download_video(browser::WebDriver& webdriver, const QString& sourc
     http::download_file(QString::fromStdString(src.get<std::string>()), target);
     print_console(QStringLiteral("视频下载成功：%1").arg(title));
     return target;
+}
+
+bool Dayu::download(const LinkDownloader& downloader, const QString& link) {
+    const Dayu dayu;
+    const std::vector<GatheredVideo> videos = dayu.get_video(link);
+    if (videos.empty()) return false;
+    const QString title = videos.front().title;
+    const TargetClaim claim(get_data_filepath(downloader.folder(), title).video_path);
+    // The browser is ended when this returns, whichever step failed.
+    const std::unique_ptr<browser::WebDriver> webdriver = browser::get_webdriver_instance(true);
+    if (!webdriver) return false;
+    dayu.download_video(*webdriver, link, downloader.folder(), title);
+    return true;
+}
+
+QStringList Dayu::author_ids(const QString& link) {
+    QStringList ids;
+    add_id(ids, query_value(link, QStringLiteral("mid")));
+    return ids;
 }
 
 }  // namespace gather

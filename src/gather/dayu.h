@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "base_gather.h"
@@ -11,6 +12,8 @@ class WebDriver;
 }
 
 namespace gather {
+
+class LinkDownloader;
 
 // UC Dayu: an author's videos from the content interface, a single UC video link, and the download of a
 // video from its page in a browser.
@@ -29,6 +32,12 @@ class Dayu : public BaseGather {
     // path, at once when the file is already there. Throws on a page without its video.
     QString download_video(browser::WebDriver& webdriver, const QString& source_url,
                            const QString& data_save_dir, const QString& title) const;
+
+    // The site's download step: the video of a UC link, from its page in a browser of its own; false when
+    // the link names no video.
+    static bool download(const LinkDownloader& downloader, const QString& link);
+    // The author id a link names: the value of "mid".
+    static QStringList author_ids(const QString& link);
 };
 
 }  // namespace gather

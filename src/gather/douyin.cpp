@@ -12,6 +12,7 @@
 #include "core/http.h"
 #include "core/log.h"
 #include "json_text.h"
+#include "link_downloader.h"
 #include "safe_file_name.h"
 #include "toutiao.h"
 
@@ -82,6 +83,13 @@ std::optional<DouyinVideoInfo> Douyin::get_video_info(const QString& item_id) co
         print_console(QStringLiteral("获取抖音视频地址失败"));
         return std::nullopt;
     }
+}
+
+bool Douyin::download(const LinkDownloader& downloader, const QString& link) {
+    print_console(QStringLiteral("开始下载抖音视频"));
+    if (!Douyin().download_video(link, downloader.folder())) return false;
+    print_console(QStringLiteral("抖音视频下载完成"));
+    return true;
 }
 
 }  // namespace gather

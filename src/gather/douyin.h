@@ -7,6 +7,8 @@
 
 namespace gather {
 
+class LinkDownloader;
+
 // A Douyin video's description and its no-watermark playback address.
 struct DouyinVideoInfo {
     QString desc;
@@ -22,6 +24,10 @@ class Douyin : public BaseGather {
     std::optional<QString> download_video(const QString& video_url, const QString& video_filepath) const;
     // Description and playback address of an item; nothing (and a console line) when the site has none.
     std::optional<DouyinVideoInfo> get_video_info(const QString& item_id) const;
+
+    // The site's download step: download_video into the downloader's folder; false when the video could not
+    // be found.
+    static bool download(const LinkDownloader& downloader, const QString& link);
 };
 
 }  // namespace gather

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/running_job.h"
+#include "gather_site.h"
 #include "gather_video_by_user_update.h"
 #include "link_downloader.h"
 
@@ -114,7 +115,7 @@ void DownloadService::run(const Task& task, const QString& folder, const Extract
             downloader.download_m3u8(task.link, files::md5str(task.link));
             saved = true;
         } else {
-            saved = downloader.handle_other(task.link);
+            saved = download_by_site(downloader, task.link);
         }
     } catch (const std::exception& error) {
         logger::warning_exception(error, QStringLiteral("download of ") + task.link);

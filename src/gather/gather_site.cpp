@@ -1,8 +1,10 @@
 #include "gather_site.h"
 
 #include "baidu.h"
+#include "core/console.h"
 #include "core/hosts.h"
 #include "dayu.h"
+#include "douyin.h"
 #include "link_downloader.h"
 #include "toutiao.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 constexpr int kDayuGatherNum = 30;
 
-// Adding a gathered site is adding its row here (and its gatherer).
+// Adding a gathered site is adding its row here (and its site class).
 std::vector<GatherSite> rows() {
     return {
         {.tag = "iqiyi", .domain_keys = {"domain_iqiyi"}, .by_extractor = true},
@@ -23,12 +25,10 @@ std::vector<GatherSite> rows() {
         {.tag = "sohu", .domain_keys = {"domain_sohu"}, .by_extractor = true},
         {.tag = "dayu",
          .domain_keys = {"domain_uc"},
-         .download = [](const LinkDownloader& downloader,
-                        const QString& link) { return downloader.download_dayu(link); },
+         .download = Dayu::download,
          .source = Dayu::kSource,
          .mark = "D",
-         .author = {.ids = &GatherRequest::dayu_mids,
-                    .read_ids = dayu_author_ids,
+         .author = {.read_ids = Dayu::author_ids,
                     .videos =
                         [](const QString& id, int page_num) {
                             return Dayu().get_author_videos(id, kDayuGatherNum, page_num);
@@ -36,27 +36,20 @@ std::vector<GatherSite> rows() {
                     .turn = 2}},
         {.tag = "ixigua",
          .domain_keys = {"domain_xigua_legacy", "domain_xigua"},
-         .download = [](const LinkDownloader& downloader,
-                        const QString& link) { return downloader.download_xigua(link); },
+         .download = Toutiao::download_page,
          .source = Toutiao::kSource,
          .mark = "T",
-         .author = {.ids = &GatherRequest::xigua_uids,
-                    .read_ids = xigua_author_ids,
+         .author = {.read_ids = Toutiao::author_ids,
                     .videos = [](const QString& id,
                                  int page_num) { return Toutiao().get_author_videos(id, page_num); },
                     .turn = 1}},
-        {.tag = "toutiaoimg",
-         .domain_keys = {"domain_toutiaoimg"},
-         .download = [](const LinkDownloader& downloader,
-                        const QString& link) { return downloader.download_toutiao_share(link); }},
+        {.tag = "toutiaoimg", .domain_keys = {"domain_toutiaoimg"}, .download = Toutiao::download_share},
         {.tag = "haokan",
          .domain_keys = {"domain_hao123", "domain_baidu"},
-         .download = [](const LinkDownloader& downloader,
-                        const QString& link) { return downloader.download_haokan(link); },
+         .download = Baidu::download,
          .source = Baidu::kSource,
          .mark = "H",
-         .author = {.ids = &GatherRequest::haokan_uids,
-                    .read_ids = haokan_author_ids,
+         .author = {.read_ids = Baidu::author_ids,
                     .videos = [](const QString& id,
                                  int page_num) { return Baidu().get_author_videos(id, page_num); },
                     .turn = 3}},
@@ -64,8 +57,7 @@ std::vector<GatherSite> rows() {
         // download alike.
         {.tag = "douyin",
          .domain_keys = {"domain_douyin", "domain_douyin_share"},
-         .download = [](const LinkDownloader& downloader,
-                        const QString& link) { return downloader.download_douyin(link); }},
+         .download = Douyin::download},
     };
 }
 
@@ -98,6 +90,26 @@ const GatherSite* author_site_of_link(const QString& link) {
 
 bool is_hls_link(const QString& link) {
     return link.contains(QStringLiteral(".m3u8"));
+}
+
+QString source_mark(const QString& source) {
+    for (const GatherSite& site : gather_sites())
+        if (!site.source.isEmpty() && site.source == source) return site.mark;
+    return {};
+}
+
+bool download_by_site(const LinkDownloader& downloader, const QString& link) {
+    const GatherSite* site = site_of_link(link);
+    if (!site) {
+        print_console(QStringLiteral("不支持的视频链接：%1").arg(link));
+        return false;
+    }
+    if (site->by_extractor) {
+        print_console(QStringLiteral("开始下载视频：%1").arg(link));
+        downloader.extract(link, site->whole_playlist);
+        return true;
+    }
+    return site->download(downloader, link);
 }
 
 }  // namespace gather

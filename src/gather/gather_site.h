@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
-#include "gather_request.h"
 #include "gathered_video.h"
 
 namespace gather {
@@ -13,8 +13,6 @@ class LinkDownloader;
 
 // What an author search needs of a site.
 struct AuthorSearch {
-    // Where the site's author ids go in a search request.
-    QStringList GatherRequest::*ids = nullptr;
     // The ids a link names; it sees the link with Dayu's "#!" and "!!" already mended.
     std::function<QStringList(const QString& link)> read_ids{};
     // One author's videos over `page_num` pages.
@@ -30,7 +28,7 @@ struct GatherSite {
         domain_keys;             // hosts keys of the domain texts that mark its links, tried in order
     bool by_extractor = false;   // downloaded by the general web-video extractor
     bool whole_playlist = true;  // the extractor may fetch every part of a video in several parts
-    // Downloads one link into the downloader's folder; null for the extractor's sites.
+    // The site class's download step: one link into the downloader's folder; null for the extractor's sites.
     std::function<bool(const LinkDownloader& downloader, const QString& link)> download{};
     QString source{};  // the source its gatherer writes into its videos
     QString mark{};    // one letter shown before the id of such a video
@@ -48,5 +46,12 @@ const GatherSite* site_of_link(const QString& link);
 const GatherSite* author_site_of_link(const QString& link);
 // A link to an HLS playlist (".m3u8" in the address).
 bool is_hls_link(const QString& link);
+// The mark its gathered site shows in front of a video's id; empty for any other source.
+QString source_mark(const QString& source);
+
+// Downloads the link by its site's step into the downloader's folder. True when the video is in the folder
+// (also when it was there already); false when the link names no known site or its site gave no video.
+// Throws core::Error on a failed fetch, an unexpected page or a file that cannot be written.
+bool download_by_site(const LinkDownloader& downloader, const QString& link);
 
 }  // namespace gather

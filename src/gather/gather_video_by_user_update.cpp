@@ -20,7 +20,7 @@ VideoMap search(const QStringList& links, int page_num) {
     });
     VideoMap result;
     for (const GatherSite* site : sites) {
-        for (const QString& id : request.*site->author.ids) {
+        for (const QString& id : request.ids_of(site->tag)) {
             for (GatheredVideo& video : site->author.videos(id, request.page_num)) {
                 video.checked = true;
                 result.insert(video);

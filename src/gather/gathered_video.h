@@ -24,7 +24,4 @@ struct GatheredVideo {
     bool checked = false;
 };
 
-// The mark its gathered site shows in front of a video's id; empty for any other source.
-QString source_mark(const QString& source);
-
 }  // namespace gather

@@ -1,5 +1,6 @@
 #include "toutiao.h"
 
+#include <QFileInfo>
 #include <QUrl>
 #include <array>
 
@@ -13,6 +14,9 @@
 #include "core/pause.h"
 #include "html_heading.h"
 #include "json_text.h"
+#include "link_downloader.h"
+#include "link_query.h"
+#include "target_claim.h"
 
 namespace gather {
 
@@ -135,6 +139,60 @@ std::vector<GatheredVideo> Toutiao::get_video(const QString& detail_url) const {
     video.video_src = playback_address(video.video_id);
     video.video_src2 = video.video_src;
     return {video};
+}
+
+namespace {
+
+// "https://m.toutiaoimg.cn/group/6812345/?app=news" -> "6812345".
+QString share_item_id(const QString& link) {
+    return link.section(QStringLiteral("/?"), 0, 0).section(QLatin1Char('/'), -1);
+}
+
+}  // namespace
+
+bool Toutiao::download_page(const LinkDownloader& downloader, const QString& link) {
+    return save_video(downloader, link, false);
+}
+
+bool Toutiao::download_share(const LinkDownloader& downloader, const QString& link) {
+    return save_video(
+        downloader,
+        hosts::url(QStringLiteral("xigua"), QStringLiteral("/i") + share_item_id(link) + QLatin1Char('/')),
+        true);
+}
+
+bool Toutiao::save_video(const LinkDownloader& downloader, const QString& link, bool shared) {
+    const GatheredVideo video = Toutiao().get_video(link).front();
+    const QString name = video.title + QStringLiteral(".mp4");
+    const QString target = downloader.target_of(video.title);
+    const TargetClaim claim(target);
+    if (QFileInfo::exists(target)) {
+        print_console(shared ? QStringLiteral("已存在视频：%1，跳过！").arg(name)
+                             : QStringLiteral("已存在视频：%1 跳过！").arg(name));
+        core::pause(1);
+        return true;
+    }
+    print_console(QStringLiteral("开始下载视频：%1").arg(name));
+    if (shared)
+        downloader.save_in_pieces(video.video_src, target);
+    else
+        downloader.save(video.video_src, target);
+    print_console(QStringLiteral("下载视频完成：%1").arg(name));
+    return true;
+}
+
+QStringList Toutiao::author_ids(const QString& link) {
+    QStringList ids;
+    try {
+        add_id(ids, query_value(http::get_real_location(link), QStringLiteral("to_user_id")));
+    } catch (const std::exception& error) {
+        // An address that cannot be resolved names no author; the other readers still look at it.
+        logger::warning_exception(error, QStringLiteral("resolving the author link ") + link);
+    }
+    const QString home = hosts::base(QStringLiteral("domain_xigua")) + QStringLiteral("/home/");
+    const qsizetype at = link.indexOf(home);
+    if (at >= 0) add_id(ids, link.mid(at + home.size()).section(QLatin1Char('/'), 0, 0));
+    return ids;
 }
 
 }  // namespace gather

@@ -58,6 +58,23 @@ void plan_canvas(const ChainInputs& in, ChainPlan& plan) {
                          (in.tailer && in.tailer->info.has_audio());
 }
 
+// Numbered as the graph adds them: the source, the intro, the main part's watermark and music, the outro.
+void plan_files(const ChainInputs& in, ChainPlan& plan) {
+    plan.files = {ChainFile::source};
+    if (in.header) plan.files.push_back(ChainFile::header);
+    if (!in.watermark_path.isEmpty()) plan.files.push_back(ChainFile::watermark);
+    if (!in.bgm_path.isEmpty()) plan.files.push_back(ChainFile::music);
+    if (in.tailer) plan.files.push_back(ChainFile::tailer);
+}
+
+// Each part rounded to whole frames at the source's rate on its own, as the parts are joined.
+void plan_frames(const ChainInputs& in, ChainPlan& plan) {
+    const auto frames = [&in](double seconds) { return std::llround(seconds * in.source.info.fps_value); };
+    plan.total_frames = frames(plan.length);
+    for (const auto* clip : {&in.header, &in.tailer})
+        if (*clip) plan.total_frames += frames((*clip)->info.duration);
+}
+
 }  // namespace
 
 int even_size(int value) {
@@ -68,12 +85,47 @@ int ChainPlan::scaled_width(int part_width, int part_height) const {
     return even_size(int(std::lround(double(part_width) * common_height / std::max(part_height, 1))));
 }
 
+int ChainPlan::canvas_x(int part_width) const {
+    const int x = (canvas_width - part_width) / 2;
+    return x - x % 2;
+}
+
+int ChainPlan::number_of(ChainFile file) const {
+    const auto found = std::find(files.begin(), files.end(), file);
+    return found == files.end() ? -1 : int(found - files.begin());
+}
+
+QString ChainPlan::path_of(ChainFile file) const {
+    switch (file) {
+        case ChainFile::source:
+            return inputs.source.path;
+        case ChainFile::header:
+            return inputs.header ? inputs.header->path : QString();
+        case ChainFile::watermark:
+            return inputs.watermark_path;
+        case ChainFile::music:
+            return inputs.bgm_path;
+        case ChainFile::tailer:
+            return inputs.tailer ? inputs.tailer->path : QString();
+    }
+    return {};
+}
+
+QStringList ChainPlan::file_paths() const {
+    QStringList paths;
+    for (ChainFile file : files) paths << path_of(file);
+    return paths;
+}
+
 ChainPlan plan_chain(const ChainInputs& inputs) {
     ChainPlan plan;
+    plan.inputs = inputs;
     const MediaInfo& src = inputs.source.info;
     plan.sample_rate = src.has_audio() && src.sample_rate > 0 ? src.sample_rate : kFallbackSampleRate;
     plan_cut(inputs, plan);
     plan_canvas(inputs, plan);
+    plan_files(inputs, plan);
+    plan_frames(inputs, plan);
     return plan;
 }
 

@@ -1,11 +1,21 @@
 #pragma once
 
-#include "filter_graph.h"
+#include <QStringList>
+#include <QtGlobal>
+#include <vector>
+
+#include "chain_inputs.h"
 
 namespace video {
 
-// The sizes, cut and lengths of one chain, worked out once and shared by both engines.
+// The files a chain may read; both engines number them in plan order in decoder complaints.
+enum class ChainFile { source, header, watermark, music, tailer };
+
+// The inputs, sizes, cut, lengths and file order of one chain, worked out once and shared by both engines.
 struct ChainPlan {
+    ChainInputs inputs;
+    std::vector<ChainFile> files;  // the files read, each once, in the order the engines number them
+    qint64 total_frames = 0;       // of the output, at the source's frame rate
     bool cut = false;
     double cut_start = 0;
     double cut_end = 0;  // on the source's timeline
@@ -21,9 +31,16 @@ struct ChainPlan {
 
     // The width of a part scaled to the common height.
     int scaled_width(int part_width, int part_height) const;
+    // Where a part of this width starts on the canvas: centred, on an even column for the chroma blocks.
+    int canvas_x(int part_width) const;
     // The output's picture size.
     int out_width() const { return composing ? canvas_width : width; }
     int out_height() const { return composing ? common_height : height; }
+    // The file's number in plan order; -1 when the chain does not read it.
+    int number_of(ChainFile file) const;
+    QString path_of(ChainFile file) const;
+    // The paths of the files read, in plan order.
+    QStringList file_paths() const;
 };
 
 // yuv420p needs even sizes; nothing narrower than two pixels survives.

@@ -118,10 +118,7 @@ ChainInputs inputs_from(const json& object) {
 }  // namespace
 
 QByteArray chain_request_json(const ChainRequest& request) {
-    json files = json::array();
-    for (const QString& file : request.input_files) files.push_back(utf8(file));
     const json whole = {{"inputs", inputs_json(request.inputs)},
-                        {"input_files", files},
                         {"output", utf8(request.output)},
                         {"stall_limit_ms", request.stall_limit.count()},
                         {"encoder_threads", request.encoder_threads}};
@@ -131,14 +128,9 @@ QByteArray chain_request_json(const ChainRequest& request) {
 ChainRequest parse_chain_request(const QByteArray& json_text) {
     try {
         const json whole = json::parse(json_text.toStdString());
-        ChainRequest request;
-        request.inputs = inputs_from(whole.at("inputs"));
-        for (const json& file : whole.at("input_files"))
-            request.input_files << QString::fromStdString(file.get<std::string>());
-        request.output = text_at(whole, "output");
-        request.stall_limit = std::chrono::milliseconds(whole.at("stall_limit_ms").get<qint64>());
-        request.encoder_threads = whole.at("encoder_threads").get<int>();
-        return request;
+        return ChainRequest{inputs_from(whole.at("inputs")), text_at(whole, "output"),
+                            std::chrono::milliseconds(whole.at("stall_limit_ms").get<qint64>()),
+                            whole.at("encoder_threads").get<int>()};
     } catch (const json::exception& error) {
         throw core::Error(std::string("not a chain request: ") + error.what());
     }

@@ -2,18 +2,16 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <chrono>
 
-#include "filter_graph.h"
+#include "chain_inputs.h"
 
 namespace video {
 
 // One job for the chain child: everything it needs already probed and resolved, so the child reads no
-// source's facts again.
+// source's facts again; it plans the inputs as the parent did.
 struct ChainRequest {
     ChainInputs inputs;
-    QStringList input_files;  // in ffmpeg's input order, which numbers them in decoder complaints
     QString output;
     std::chrono::milliseconds stall_limit{0};
     int encoder_threads = 0;

@@ -1,9 +1,7 @@
 #include "filter_graph.h"
 
-#include <algorithm>
-#include <cmath>
+#include <vector>
 
-#include "chain_plan.h"
 #include "tool_run.h"
 #include "watermark_overlay.h"
 
@@ -35,55 +33,46 @@ struct Segment {
 
 class GraphBuilder {
   public:
-    explicit GraphBuilder(const ChainInputs& inputs);
+    explicit GraphBuilder(const ChainPlan& plan);
     EncodeJob build(const QString& dst_video_filename);
 
   private:
     bool composing() const { return plan_.composing; }
-    int add_input(const QString& path);
-    int add_image_input(const QString& path);
+    void add_input(ChainFile file);
     int scaled_width(int width, int height) const { return plan_.scaled_width(width, height); }
     QStringList retime() const;
     QStringList colour() const;
     Segment main_segment();
     QString main_video();
     QString main_audio();
-    Segment clip_segment(const ClipInput& clip, const QString& name);
+    Segment clip_segment(const ClipInput& clip, ChainFile file, const QString& name);
     QString silence(double seconds, const QString& name);
     Segment concatenate(std::vector<Segment> segments);
-    qint64 frames(double seconds) const { return std::llround(seconds * in_.source.info.fps_value); }
 
+    const ChainPlan& plan_;
     const ChainInputs& in_;
     const VideoOptions& opt_;
     const MediaInfo& src_;
-    const ChainPlan plan_;
     QStringList input_arguments_;
-    QStringList inputs_;
     QStringList graph_;
-    int input_count_ = 0;
     QString audio_format_;
 };
 
-GraphBuilder::GraphBuilder(const ChainInputs& inputs)
-    : in_(inputs), opt_(inputs.options), src_(inputs.source.info), plan_(plan_chain(inputs)) {
+GraphBuilder::GraphBuilder(const ChainPlan& plan)
+    : plan_(plan), in_(plan.inputs), opt_(plan.inputs.options), src_(plan.inputs.source.info) {
     audio_format_ = QStringLiteral("aformat=sample_fmts=fltp:sample_rates=%1:channel_layouts=stereo")
                         .arg(plan_.sample_rate);
 }
 
 // One decoding thread per clip: x264 keeps both cores busy and the processing page runs three jobs at
-// once, so decoding threads only add their own overhead.
-int GraphBuilder::add_input(const QString& path) {
+// once, so decoding threads only add their own overhead. The watermark is read as one stream of bytes: a
+// name holding "%" is never a numbered sequence, and the kind of picture comes from its content, not its
+// name.
+void GraphBuilder::add_input(ChainFile file) {
+    if (file == ChainFile::watermark)
+        input_arguments_ << QStringLiteral("-f") << QStringLiteral("image2pipe");
     input_arguments_ << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-i")
-                     << local_file_url(path);
-    inputs_ << path;
-    return input_count_++;
-}
-
-// Read as one stream of bytes, a name holding "%" is never a numbered sequence, and the kind of picture
-// comes from its content, not from its name.
-int GraphBuilder::add_image_input(const QString& path) {
-    input_arguments_ << QStringLiteral("-f") << QStringLiteral("image2pipe");
-    return add_input(path);
+                     << local_file_url(plan_.path_of(file));
 }
 
 // A faster clip drops frames as early as possible so that no later step works on them; a slower one only
@@ -138,7 +127,7 @@ QString GraphBuilder::main_video() {
     filters << retime();
     QString inputs = QStringLiteral("[0:%1]").arg(src_.video_index);
     if (!in_.watermark_path.isEmpty()) {
-        const int image = add_image_input(in_.watermark_path);
+        const int image = plan_.number_of(ChainFile::watermark);
         graph_ << chain(inputs, filters, QStringLiteral("[vcut]"))
                << watermark_overlay(QStringLiteral("[vcut]"), QStringLiteral("[%1:v:0]").arg(image),
                                     QStringLiteral("[vmarked]"), QSize(plan_.width, plan_.height),
@@ -160,12 +149,11 @@ QString GraphBuilder::main_video() {
     if (resize && !shrink) filters << scale;
     if (composing()) {
         const int width = scaled_width(plan_.width, plan_.height);
-        const int x = (plan_.canvas_width - width) / 2;
         if (width != plan_.canvas_width)
             filters << QStringLiteral("pad=%1:%2:%3:0:black")
                            .arg(plan_.canvas_width)
                            .arg(plan_.common_height)
-                           .arg(x - x % 2);
+                           .arg(plan_.canvas_x(width));
         filters << QStringLiteral("setsar=1");
     }
     graph_ << chain(inputs, filters, QStringLiteral("[vmain]"));
@@ -187,7 +175,7 @@ QString GraphBuilder::main_audio() {
         graph_ << chain(QStringLiteral("[0:%1]").arg(src_.audio_index), filters, own);
     }
     if (in_.bgm_path.isEmpty()) return own;
-    const int music = add_input(in_.bgm_path);
+    const int music = plan_.number_of(ChainFile::music);
     graph_ << QStringLiteral("[%1:a:0]atrim=end=%2,asetpts=PTS-STARTPTS,volume=%3,%4[abgm]")
                   .arg(music)
                   .arg(num(plan_.length), num(opt_.music_volume), audio_format_);
@@ -217,10 +205,9 @@ QString GraphBuilder::silence(double seconds, const QString& name) {
     return label;
 }
 
-Segment GraphBuilder::clip_segment(const ClipInput& clip, const QString& name) {
-    const int index = add_input(clip.path);
+Segment GraphBuilder::clip_segment(const ClipInput& clip, ChainFile file, const QString& name) {
+    const int index = plan_.number_of(file);
     const int width = scaled_width(clip.info.width, clip.info.height);
-    const int x = (plan_.canvas_width - width) / 2;
     Segment segment{QStringLiteral("[v%1]").arg(name), {}};
     QStringList filters{QStringLiteral("setpts=PTS-STARTPTS"), QStringLiteral("fps=") + src_.fps,
                         QStringLiteral("scale=%1:%2").arg(width).arg(plan_.common_height),
@@ -229,7 +216,7 @@ Segment GraphBuilder::clip_segment(const ClipInput& clip, const QString& name) {
         filters << QStringLiteral("pad=%1:%2:%3:0:black")
                        .arg(plan_.canvas_width)
                        .arg(plan_.common_height)
-                       .arg(x - x % 2);
+                       .arg(plan_.canvas_x(width));
     filters << QStringLiteral("setsar=1");
     graph_ << chain(QStringLiteral("[%1:%2]").arg(index).arg(clip.info.video_index), filters, segment.video);
     if (!plan_.compose_audio) return segment;
@@ -256,24 +243,19 @@ Segment GraphBuilder::concatenate(std::vector<Segment> segments) {
 }
 
 EncodeJob GraphBuilder::build(const QString& dst_video_filename) {
-    add_input(in_.source.path);
-    EncodeJob job;
-    job.total_frames = frames(plan_.length);
+    for (ChainFile file : plan_.files) add_input(file);
     std::vector<Segment> segments;
-    if (in_.header) {
-        segments.push_back(clip_segment(*in_.header, QStringLiteral("header")));
-        job.total_frames += frames(in_.header->info.duration);
-    }
+    if (in_.header)
+        segments.push_back(clip_segment(*in_.header, ChainFile::header, QStringLiteral("header")));
     segments.push_back(main_segment());
-    if (in_.tailer) {
-        segments.push_back(clip_segment(*in_.tailer, QStringLiteral("tailer")));
-        job.total_frames += frames(in_.tailer->info.duration);
-    }
+    if (in_.tailer)
+        segments.push_back(clip_segment(*in_.tailer, ChainFile::tailer, QStringLiteral("tailer")));
     const Segment out = composing() ? concatenate(segments) : segments.front();
-    job.width = composing() ? plan_.canvas_width : plan_.width;
-    job.height = composing() ? plan_.common_height : plan_.height;
+    EncodeJob job;
+    job.total_frames = plan_.total_frames;
+    job.width = plan_.out_width();
+    job.height = plan_.out_height();
     job.has_audio = !out.audio.isEmpty();
-    job.inputs = inputs_;
 
     job.arguments << QStringLiteral("-hide_banner") << QStringLiteral("-nostdin")
                   << QStringLiteral("-loglevel") << QStringLiteral("error") << QStringLiteral("-y")
@@ -290,8 +272,12 @@ EncodeJob GraphBuilder::build(const QString& dst_video_filename) {
 
 }  // namespace
 
+EncodeJob build_encode_job(const ChainPlan& plan, const QString& dst_video_filename) {
+    return GraphBuilder(plan).build(dst_video_filename);
+}
+
 EncodeJob build_encode_job(const ChainInputs& inputs, const QString& dst_video_filename) {
-    return GraphBuilder(inputs).build(dst_video_filename);
+    return build_encode_job(plan_chain(inputs), dst_video_filename);
 }
 
 }  // namespace video

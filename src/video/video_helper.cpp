@@ -5,6 +5,7 @@
 #include "chain_child.h"
 #include "core/error.h"
 #include "core/process_runner.h"
+#include "filter_graph.h"
 #include "frame_bar.h"
 #include "music_file.h"
 #include "option_checks.h"
@@ -34,10 +35,11 @@ std::optional<ClipInput> optional_clip(const QString& path) {
 }
 
 // ffmpeg goes on past packets it cannot decode and may end well: a damaged input must still fail the job.
-void check_decoding(const ToolErrors& errors, const EncodeJob& job) {
+void check_decoding(const ToolErrors& errors, const ChainPlan& plan) {
     if (errors.undecodable().empty()) return;
     const auto [input, count] = *errors.undecodable().begin();
-    const QString file = input < job.inputs.size() ? job.inputs.at(input) : QString::number(input);
+    const QStringList paths = plan.file_paths();
+    const QString file = input < paths.size() ? paths.at(input) : QString::number(input);
     core::Error error(QStringLiteral("视频解码出错：%1（%2 处无法解码）：%3")
                           .arg(file)
                           .arg(count)
@@ -49,12 +51,12 @@ void check_decoding(const ToolErrors& errors, const EncodeJob& job) {
 
 // A source cut off after its index still opens with its full length, and ffmpeg stops early without
 // complaint.
-void check_frames(const FrameBar& bar, const EncodeJob& job, const QString& source) {
-    if (bar.frames_written() + kFramesRoundedAway >= job.total_frames) return;
+void check_frames(const FrameBar& bar, const ChainPlan& plan, const QString& source) {
+    if (bar.frames_written() + kFramesRoundedAway >= plan.total_frames) return;
     throw core::Error(QStringLiteral("视频不完整：%1 只转出 %2 帧，应有 %3 帧")
                           .arg(source)
                           .arg(bar.frames_written())
-                          .arg(job.total_frames)
+                          .arg(plan.total_frames)
                           .toStdString());
 }
 
@@ -81,10 +83,11 @@ void VideoHelper::use_music_file(const QString& path) {
     local_music_ = true;
 }
 
-void VideoHelper::run_graph(const EncodeJob& job, FrameBar& bar, ToolErrors& errors) const {
+void VideoHelper::run_graph(const ChainPlan& plan, const QString& path, FrameBar& bar,
+                            ToolErrors& errors) const {
     core::ProcessSpec spec;
     spec.program = QStringLiteral("ffmpeg");
-    spec.arguments = job.arguments;
+    spec.arguments = build_encode_job(plan, path).arguments;
     spec.on_stdout_line = [&bar](const QString& line) { bar.feed(line); };
     spec.on_stderr_line = [&errors](const QString& line) { errors.add(line); };
     spec.stall_limit = kEncoderStall;
@@ -92,9 +95,9 @@ void VideoHelper::run_graph(const EncodeJob& job, FrameBar& bar, ToolErrors& err
     if (!result.ok()) throw errors.failure(QStringLiteral("ffmpeg"), result.describe());
 }
 
-void VideoHelper::run_inprocess(const ChainInputs& inputs, const EncodeJob& job, const QString& path,
-                                FrameBar& bar, ToolErrors& errors) const {
-    run_chain_child({inputs, job.inputs, path, kEncoderStall, kEncoderThreads}, bar, errors);
+void VideoHelper::run_inprocess(const ChainPlan& plan, const QString& path, FrameBar& bar,
+                                ToolErrors& errors) const {
+    run_chain_child({plan.inputs, path, kEncoderStall, kEncoderThreads}, bar, errors);
 }
 
 std::pair<QString, QString> VideoHelper::get_pos(const QString& position) {
@@ -121,8 +124,8 @@ ChainInputs VideoHelper::chain_inputs_for(const VideoOptions& video_info) const 
     return inputs;
 }
 
-EncodeJob VideoHelper::plan(const VideoOptions& video_info, const QString& dst_video_filename) const {
-    return build_encode_job(chain_inputs_for(video_info), dst_video_filename);
+ChainPlan VideoHelper::plan(const VideoOptions& video_info) const {
+    return plan_chain(chain_inputs_for(video_info));
 }
 
 void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video_filename,
@@ -130,16 +133,15 @@ void VideoHelper::start(const VideoOptions& video_info, const QString& dst_video
     if (!local_music_) download_music(video_info.music_id);
     check_output(dst_video_filename, chain_inputs(src_video_filepath_, video_info, bgm_filepath_));
     PartialOutput output(dst_video_filename);
-    const ChainInputs inputs = chain_inputs_for(video_info);
-    const EncodeJob job = build_encode_job(inputs, output.path());
-    FrameBar bar(logger, job.total_frames);
+    const ChainPlan chain = plan(video_info);
+    FrameBar bar(logger, chain.total_frames);
     ToolErrors errors;
     if (engine_ == ChainEngine::graph)
-        run_graph(job, bar, errors);
+        run_graph(chain, output.path(), bar, errors);
     else
-        run_inprocess(inputs, job, output.path(), bar, errors);
-    check_frames(bar, job, src_video_filepath_);
-    check_decoding(errors, job);
+        run_inprocess(chain, output.path(), bar, errors);
+    check_frames(bar, chain, src_video_filepath_);
+    check_decoding(errors, chain);
     output.commit();
     bar.finish();
 }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "chain_engine.h"
-#include "filter_graph.h"
+#include "chain_plan.h"
 #include "frame_bar.h"
 #include "media_info.h"
 #include "progress_logger.h"
@@ -27,9 +27,9 @@ class VideoHelper {
     // Uses a local music file in place of the catalogue's: start then ignores the options' music id.
     // A missing file throws core::Error.
     void use_music_file(const QString& path);
-    // The ffmpeg run of the chain, without running it; the music must be in place already. Options out of
-    // their range throw OptionError.
-    EncodeJob plan(const VideoOptions& video_info, const QString& dst_video_filename) const;
+    // The chain for these options, without running it; the music must be in place already. Options out of
+    // their range throw OptionError, options that leave no video core::Error.
+    ChainPlan plan(const VideoOptions& video_info) const;
     // Runs the whole chain into dst_video_filename and replaces that file only with a complete copy. An
     // output that is one of the chain's inputs throws OptionError before anything runs. Failures, a copy with
     // frames missing and an input ffmpeg could not fully decode throw core::Error.
@@ -48,9 +48,8 @@ class VideoHelper {
 
   private:
     ChainInputs chain_inputs_for(const VideoOptions& video_info) const;
-    void run_graph(const EncodeJob& job, FrameBar& bar, ToolErrors& errors) const;
-    void run_inprocess(const ChainInputs& inputs, const EncodeJob& job, const QString& path, FrameBar& bar,
-                       ToolErrors& errors) const;
+    void run_graph(const ChainPlan& plan, const QString& path, FrameBar& bar, ToolErrors& errors) const;
+    void run_inprocess(const ChainPlan& plan, const QString& path, FrameBar& bar, ToolErrors& errors) const;
 
     ChainEngine engine_ = kDefaultChainEngine;
     QString src_video_filepath_;

@@ -54,14 +54,12 @@ struct InProcessChain::Part {
     int64_t last_length = 0;
 };
 
-InProcessChain::InProcessChain(const ChainInputs& inputs, const QStringList& input_files, ToolErrors& errors,
-                               Settings settings)
-    : in_(inputs),
-      input_files_(input_files),
+InProcessChain::InProcessChain(ChainPlan plan, ToolErrors& errors, Settings settings)
+    : plan_(std::move(plan)),
+      in_(plan_.inputs),
       errors_(errors),
       settings_(settings),
-      plan_(plan_chain(inputs)),
-      frame_rate_(frame_rate_of(inputs.source.info)) {}
+      frame_rate_(frame_rate_of(in_.source.info)) {}
 
 InProcessChain::~InProcessChain() = default;
 
@@ -74,10 +72,10 @@ void InProcessChain::alive() {
     last_sign_.store(now_ms());
 }
 
-ClipDecoder::Options InProcessChain::file(const QString& path, bool picture, bool sound) const {
+ClipDecoder::Options InProcessChain::file(ChainFile which, bool picture, bool sound) const {
     ClipDecoder::Options options;
-    options.path = path;
-    options.input = std::max<int>(int(input_files_.indexOf(path)), 0);
+    options.path = plan_.path_of(which);
+    options.input = plan_.number_of(which);
     options.sound = sound;
     options.picture = picture;
     options.interrupt = {&InProcessChain::interrupted, const_cast<InProcessChain*>(this)};
@@ -104,14 +102,13 @@ void InProcessChain::open_output(const QString& path) {
 }
 
 // Intro and outro are scaled to the common height and centred on the canvas, with their own sound or silence.
-std::unique_ptr<InProcessChain::Part> InProcessChain::clip_part(const ClipInput& clip) {
-    auto part =
-        std::make_unique<Part>(file(clip.path, true, sound_wanted_), errors_, frame_rate_, written_, 1.0);
+std::unique_ptr<InProcessChain::Part> InProcessChain::clip_part(const ClipInput& clip, ChainFile which) {
+    auto part = std::make_unique<Part>(file(which, true, sound_wanted_), errors_, frame_rate_, written_, 1.0);
     PictureRecipe recipe;
     recipe.rotation = part->decoder.rotation();
     recipe.scaled = QSize(plan_.scaled_width(clip.info.width, clip.info.height), plan_.common_height);
     recipe.canvas = QSize(plan_.canvas_width, plan_.common_height);
-    recipe.canvas_x = canvas_x(recipe.scaled.width());
+    recipe.canvas_x = plan_.canvas_x(recipe.scaled.width());
     part->steps.emplace(recipe);
     if (sound_wanted_ && part->decoder.has_sound()) part->own_sound.emplace(plan_.sample_rate);
     if (sound_wanted_ && !part->decoder.has_sound())
@@ -122,7 +119,7 @@ std::unique_ptr<InProcessChain::Part> InProcessChain::clip_part(const ClipInput&
 std::unique_ptr<InProcessChain::Part> InProcessChain::main_part(const WatermarkLayer* watermark) {
     const VideoOptions& opt = in_.options;
     auto part =
-        std::make_unique<Part>(file(in_.source.path, true, sound_wanted_ && in_.source.info.has_audio()),
+        std::make_unique<Part>(file(ChainFile::source, true, sound_wanted_ && in_.source.info.has_audio()),
                                errors_, frame_rate_, written_, opt.speed);
     PictureRecipe recipe;
     recipe.rotation = part->decoder.rotation();
@@ -134,7 +131,7 @@ std::unique_ptr<InProcessChain::Part> InProcessChain::main_part(const WatermarkL
     if (plan_.composing) {
         recipe.scaled = QSize(plan_.scaled_width(plan_.width, plan_.height), plan_.common_height);
         recipe.canvas = QSize(plan_.canvas_width, plan_.common_height);
-        recipe.canvas_x = canvas_x(recipe.scaled.width());
+        recipe.canvas_x = plan_.canvas_x(recipe.scaled.width());
     }
     part->steps.emplace(recipe);
     if (plan_.cut)
@@ -142,16 +139,11 @@ std::unique_ptr<InProcessChain::Part> InProcessChain::main_part(const WatermarkL
     if (!sound_wanted_) return part;
     std::unique_ptr<MusicSource> music;
     if (!in_.bgm_path.isEmpty())
-        music = std::make_unique<MusicSource>(file(in_.bgm_path, false, true), plan_.sample_rate,
+        music = std::make_unique<MusicSource>(file(ChainFile::music, false, true), plan_.sample_rate,
                                               float(opt.music_volume),
                                               std::llround(plan_.length * plan_.sample_rate), errors_);
     part->main_sound = std::make_unique<MainSound>(plan_.sample_rate, part->cut, opt.speed, std::move(music));
     return part;
-}
-
-int InProcessChain::canvas_x(int width) const {
-    const int x = (plan_.canvas_width - width) / 2;
-    return x - x % 2;
 }
 
 int64_t InProcessChain::run(const QString& path, const std::function<void(int64_t)>& frames_done) {
@@ -160,13 +152,13 @@ int64_t InProcessChain::run(const QString& path, const std::function<void(int64_
     open_output(path);
     std::optional<WatermarkLayer> watermark;
     if (!in_.watermark_path.isEmpty())
-        watermark.emplace(in_.watermark_path, int(input_files_.indexOf(in_.watermark_path)),
+        watermark.emplace(in_.watermark_path, plan_.number_of(ChainFile::watermark),
                           QSize(plan_.width, plan_.height), in_.watermark_pos, errors_);
     // Each part is opened only when its turn comes, so one decoder is open at a time.
     std::vector<std::function<std::unique_ptr<Part>()>> parts;
-    if (in_.header) parts.push_back([this] { return clip_part(*in_.header); });
+    if (in_.header) parts.push_back([this] { return clip_part(*in_.header, ChainFile::header); });
     parts.push_back([&] { return main_part(watermark ? &*watermark : nullptr); });
-    if (in_.tailer) parts.push_back([this] { return clip_part(*in_.tailer); });
+    if (in_.tailer) parts.push_back([this] { return clip_part(*in_.tailer, ChainFile::tailer); });
     for (size_t i = 0; i < parts.size(); ++i) run_part(*parts[i](), i + 1 == parts.size());
     if (sound_) sound_->finish();
     writer_->finish();

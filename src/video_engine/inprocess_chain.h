@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -28,9 +27,7 @@ class InProcessChain {
         std::chrono::milliseconds stall_limit = std::chrono::minutes(2);
         int encoder_threads = 0;
     };
-    // `input_files` are the chain's inputs in ffmpeg's order, which numbers them in decoder complaints.
-    InProcessChain(const ChainInputs& inputs, const QStringList& input_files, ToolErrors& errors,
-                   Settings settings);
+    InProcessChain(ChainPlan plan, ToolErrors& errors, Settings settings);
     ~InProcessChain();
     // Writes the result into `path`; `frames_done` hears the count of frames encoded after each one.
     // Returns the frames written.
@@ -39,22 +36,20 @@ class InProcessChain {
   private:
     struct Part;
     void open_output(const QString& path);
-    std::unique_ptr<Part> clip_part(const ClipInput& clip);
+    std::unique_ptr<Part> clip_part(const ClipInput& clip, ChainFile which);
     std::unique_ptr<Part> main_part(const WatermarkLayer* watermark);
-    int canvas_x(int width) const;
     void run_part(Part& part, bool last);
     void take_picture(Part& part, const AVFrame& frame);
     void encode_held(Part& part, int64_t copies);
-    ClipDecoder::Options file(const QString& path, bool picture, bool sound) const;
+    ClipDecoder::Options file(ChainFile which, bool picture, bool sound) const;
     int64_t sample_at(int64_t frame) const;
     static int interrupted(void* chain);
     void alive();
 
+    const ChainPlan plan_;
     const ChainInputs& in_;
-    QStringList input_files_;
     ToolErrors& errors_;
     Settings settings_;
-    ChainPlan plan_;
     AVRational frame_rate_{};
     std::unique_ptr<Mp4Writer> writer_;
     bool sound_wanted_ = false;

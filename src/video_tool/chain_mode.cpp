@@ -38,7 +38,7 @@ int run_chain_mode() {
         video::InProcessChain::Settings settings;
         settings.stall_limit = request.stall_limit;
         settings.encoder_threads = request.encoder_threads;
-        video::InProcessChain(request.inputs, request.input_files, errors, settings)
+        video::InProcessChain(video::plan_chain(request.inputs), errors, settings)
             .run(request.output, [](int64_t frames) { say(video::ChainReport::frames_line(frames)); });
         return 0;
     } catch (const std::exception& error) {

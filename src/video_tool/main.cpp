@@ -10,6 +10,7 @@
 #include "shell_command.h"
 #include "terminal_bar.h"
 #include "usage_error.h"
+#include "video/filter_graph.h"
 #include "video/option_error.h"
 #include "video/video_helper.h"
 #include "zadeviv_version.h"
@@ -29,7 +30,8 @@ int run(const process::ProcessCommand& command) {
     video::VideoHelper helper(command.source());
     if (!command.music_file().isEmpty()) helper.use_music_file(command.music_file());
     if (command.print_command()) {
-        const video::EncodeJob job = helper.plan(command.options(), command.output());
+        const video::EncodeJob job =
+            video::build_encode_job(helper.plan(command.options()), command.output());
         std::printf("%s\n", qUtf8Printable(process::shell_command(QStringLiteral("ffmpeg"), job.arguments)));
         return 0;
     }

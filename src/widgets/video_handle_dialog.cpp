@@ -9,7 +9,7 @@
 #include "desktop.h"
 #include "elided_path.h"
 #include "factories.h"
-#include "gather/gathered_video.h"
+#include "gather/gather_site.h"
 #include "guarded_handler.h"
 #include "music_choices.h"
 #include "option_spin_ranges.h"

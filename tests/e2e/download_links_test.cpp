@@ -69,14 +69,17 @@ class DownloadPageE2E : public ::testing::Test {
         stall.start();
         app.write_hosts(
             QStringLiteral("http://127.0.0.1:9"),
-            test_support::delivered_domains({{QStringLiteral("domain_xigua"), host_of(xigua.base())},
-                                             {QStringLiteral("domain_douyin"), host_of(douyin.base())},
-                                             {QStringLiteral("domain_baidu"), host_of(haokan.base())},
-                                             {QStringLiteral("domain_bilibili"), host_of(media.base())},
-                                             {QStringLiteral("domain_youku"), host_of(stall.base())},
-                                             {QStringLiteral("xigua_mobile"), xigua.base()},
-                                             {QStringLiteral("douyin_share"), douyin.base()},
-                                             {QStringLiteral("playback"), douyin.base()}}));
+            test_support::delivered_domains(
+                {{QStringLiteral("domain_xigua"), host_of(xigua.base())},
+                 {QStringLiteral("domain_douyin"), host_of(douyin.base())},
+                 {QStringLiteral("domain_baidu"), host_of(haokan.base())},
+                 // Share links are only read, never fetched.
+                 {QStringLiteral("domain_toutiaoimg"), host_of(haokan.base()) + QStringLiteral("/group/")},
+                 {QStringLiteral("domain_bilibili"), host_of(media.base())},
+                 {QStringLiteral("domain_youku"), host_of(stall.base())},
+                 {QStringLiteral("xigua_mobile"), xigua.base()},
+                 {QStringLiteral("douyin_share"), douyin.base()},
+                 {QStringLiteral("playback"), douyin.base()}}));
     }
     void make_page(gather::ExtractorOptions extractor = {}) {
         service = std::make_unique<gather::DownloadService>(pool, gather::DownloadService::todays_folder(),
@@ -206,6 +209,16 @@ TEST_F(DownloadPageE2E, EverySiteEndsAsAFileInTheDatedFolder) {
           QStringLiteral("下载视频完成：好看一.mp4"), QStringLiteral("抖音视频下载完成"),
           QStringLiteral("下载视频完成：clip [clip].mp4")})
         EXPECT_TRUE(messages.contains(line)) << line.toStdString();
+}
+
+TEST_F(DownloadPageE2E, AToutiaoShareLinkIsSavedInPiecesAsTheXiguaVideoItNames) {
+    make_page();
+    const QStringList messages = download({haokan.base() + QStringLiteral("/group/300/?app=news")});
+    EXPECT_EQ(states(), QStringList{QStringLiteral("已完成")});
+    EXPECT_EQ(xigua.seen_at("/video/300").size(), 1u);
+    EXPECT_EQ(saved(QStringLiteral("视频300.mp4")), "video v300");
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("下载中 100%")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("下载视频完成：视频300.mp4")));
 }
 
 TEST_F(DownloadPageE2E, AStalledExtractorIsStoppedAndItsRowFails) {

@@ -7,6 +7,7 @@
 #include "core/worker_pool.h"
 #include "gather/download_service.h"
 #include "gather/gather_request.h"
+#include "gather/gather_site.h"
 #include "gather/gather_video_by_user_update.h"
 #include "sites/dayu_site.h"
 #include "sites/haokan_site.h"
@@ -50,16 +51,16 @@ TEST(AuthorIds, EveryLinkFormOfTheThreeSitesYieldsItsId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const gather::GatherRequest request = gather::gather_request({c.link}, 3);
-        EXPECT_EQ(request.xigua_uids, c.xigua);
-        EXPECT_EQ(request.dayu_mids, c.dayu);
-        EXPECT_EQ(request.haokan_uids, c.haokan);
+        EXPECT_EQ(request.ids_of("ixigua"), c.xigua);
+        EXPECT_EQ(request.ids_of("dayu"), c.dayu);
+        EXPECT_EQ(request.ids_of("haokan"), c.haokan);
         EXPECT_EQ(request.page_num, 3);
     }
 
     const gather::GatherRequest merged = gather::gather_request(
         {base + "/author/h2", base + "/m?u=1#!mid=m1", base + "/author/h9", base + "/author/h2/"}, 1);
-    EXPECT_EQ(merged.haokan_uids, (QStringList{"h2", "h9"}));
-    EXPECT_EQ(merged.dayu_mids, (QStringList{"m1"}));
+    EXPECT_EQ(merged.ids_of("haokan"), (QStringList{"h2", "h9"}));
+    EXPECT_EQ(merged.ids_of("dayu"), (QStringList{"m1"}));
 }
 
 json xigua_element(std::int64_t id, const char* title) {

@@ -57,6 +57,8 @@ class ChainFailureTest : public ::testing::Test {
             damaged[i] = char(i * 7919 % 251);
         write(media("damaged.mp4"), damaged);
         write(media("noise.mp3"), QByteArray(20000, '\x5a'));
+        make_picture(media("mark.png"), QStringLiteral("color=c=red:s=32x32"));
+        make_music(media("music.mp3"), tone(220, 0.2), 8);
         // Long enough to be caught while encoding.
         ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                 QStringLiteral("testsrc2=s=640x360:r=25"), QStringLiteral("-t"), QStringLiteral("30"),
@@ -118,6 +120,21 @@ TEST_F(ChainFailureTest, ASourceWithUndecodablePartsFailsNamingIt) {
     EXPECT_NE(message.find("视频解码出错：" + media("damaged.mp4").toStdString()), std::string::npos)
         << message;
     expect_folder_untouched();
+}
+
+// Both engines number the files in the plan's order, so a complaint about the last input names the outro.
+TEST_F(ChainFailureTest, AnOutroWithUndecodablePartsBehindEveryOtherInputIsNamedOnEitherEngine) {
+    VideoOptions options;
+    options.header_filepath = media("whole.mp4");
+    options.watermark_filepath = media("mark.png");
+    options.tailer_filepath = media("damaged.mp4");
+    for (const video::ChainEngine engine : {video::ChainEngine::graph, video::ChainEngine::inprocess}) {
+        SCOPED_TRACE(engine == video::ChainEngine::graph ? "graph" : "inprocess");
+        const std::string message = failure_of("whole.mp4", options, "music.mp3", nullptr, engine);
+        EXPECT_NE(message.find("视频解码出错：" + media("damaged.mp4").toStdString()), std::string::npos)
+            << message;
+        expect_folder_untouched();
+    }
 }
 
 TEST_F(ChainFailureTest, AnUnreadableMusicFailsOnEitherEngineAndLeavesNothingNew) {
