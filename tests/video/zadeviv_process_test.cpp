@@ -186,6 +186,7 @@ TEST_F(ZadevivProcessTest, TheChainModeChecksAHandWrittenRequestAsTheProgramDoes
         request.inputs.options.speed = speed;
         request.input_files = {source};
         request.output = output;
+        request.stall_limit = std::chrono::seconds(20);
         return request;
     };
     struct Case {
