@@ -30,8 +30,8 @@ std::vector<GatherSite> rows() {
          .author = {.ids = &GatherRequest::dayu_mids,
                     .read_ids = dayu_author_ids,
                     .videos =
-                        [](const QString& id, int page_num) {
-                            return Dayu().get_author_videos(id, kDayuGatherNum, page_num);
+                        [](const QString& id, int page_num, SearchBudget& budget) {
+                            return Dayu().get_author_videos(id, kDayuGatherNum, page_num, budget);
                         },
                     .turn = 2}},
         {.tag = "ixigua",
@@ -42,8 +42,10 @@ std::vector<GatherSite> rows() {
          .mark = "T",
          .author = {.ids = &GatherRequest::xigua_uids,
                     .read_ids = xigua_author_ids,
-                    .videos = [](const QString& id,
-                                 int page_num) { return Toutiao().get_author_videos(id, page_num); },
+                    .videos =
+                        [](const QString& id, int page_num, SearchBudget& budget) {
+                            return Toutiao().get_author_videos(id, page_num, budget);
+                        },
                     .turn = 1}},
         {.tag = "toutiaoimg",
          .domain_keys = {"domain_toutiaoimg"},
@@ -57,8 +59,10 @@ std::vector<GatherSite> rows() {
          .mark = "H",
          .author = {.ids = &GatherRequest::haokan_uids,
                     .read_ids = haokan_author_ids,
-                    .videos = [](const QString& id,
-                                 int page_num) { return Baidu().get_author_videos(id, page_num); },
+                    .videos =
+                        [](const QString& id, int page_num, SearchBudget& budget) {
+                            return Baidu().get_author_videos(id, page_num, budget);
+                        },
                     .turn = 3}},
         // The Douyin web domain is part of its share domain, so share links stop at the web domain; both
         // download alike.
