@@ -205,6 +205,7 @@ void MainWindow::quit_program() {
     tray_->hide();
     hide();
     std::fflush(nullptr);
+    if (before_quit_) before_quit_();
     // Running workers are not waited for, but no browser of ours may outlive the program.
     browser::end_all_browsers();
     std::_Exit(5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class ConsolePane;
@@ -37,6 +38,8 @@ class MainWindow : public QMainWindow {
     QString last_tray_message() const { return last_tray_message_; }
     // Opens the history page "发布记录" on its newest records.
     void show_history();
+    // What "退出程序" does before the process ends without unwinding (the hand-over socket's removal).
+    void set_before_quit(std::function<void()> before_quit) { before_quit_ = std::move(before_quit); }
 
   public slots:
     // Adds console text to the pane: a line feed ends the writer's line, a carriage return redraws it.
@@ -76,4 +79,5 @@ class MainWindow : public QMainWindow {
     QSystemTrayIcon* tray_ = nullptr;
     EmittingStream* stream_ = nullptr;
     std::unique_ptr<ConsoleRedirect> redirect_;
+    std::function<void()> before_quit_;
 };
