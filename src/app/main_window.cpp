@@ -265,6 +265,7 @@ void MainWindow::quit_program() {
     // Work not started yet is dropped and says so in the ledger; the running jobs end with the process.
     services_.pool.drop_queued();
     std::fflush(nullptr);
+    if (before_quit_) before_quit_();
     // Running workers are not waited for, but no browser of ours may outlive the program.
     browser::end_all_browsers();
     std::_Exit(5);

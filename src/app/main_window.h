@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,8 @@ class MainWindow : public QMainWindow {
     void show_history();
     // Test-only: whether the desktop has a tray, in place of asking it; empty asks it again.
     static void set_tray_available_for_tests(std::optional<bool> available);
+    // What "退出程序" does before the process ends without unwinding (the hand-over socket's removal).
+    void set_before_quit(std::function<void()> before_quit) { before_quit_ = std::move(before_quit); }
 
   public slots:
     // Adds console text to the pane: a line feed ends the writer's line, a carriage return redraws it.
@@ -85,4 +88,5 @@ class MainWindow : public QMainWindow {
     QSystemTrayIcon* tray_ = nullptr;
     EmittingStream* stream_ = nullptr;
     std::unique_ptr<ConsoleRedirect> redirect_;
+    std::function<void()> before_quit_;
 };

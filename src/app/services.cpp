@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include "core/background_job.h"
+
 Services::Services()
     : accounts(pool),
       health(pool, accounts),
@@ -8,8 +10,10 @@ Services::Services()
       download(pool, gather::DownloadService::todays_folder()),
       processing(pool) {
     health.set_last_publish_source(&last_publish);
-    QObject::connect(&schedule, &platforms::ScheduleService::dueSoon, &health,
-                     [this](const ScheduledRun& run) { check_logins_before(run); });
+    QObject::connect(
+        &schedule, &platforms::ScheduleService::dueSoon, &health, [this](const ScheduledRun& run) {
+            core::run_guarded(QStringLiteral("发布前账号检查"), [&] { check_logins_before(run); });
+        });
 }
 
 void Services::check_logins_before(const ScheduledRun& run) {

@@ -80,6 +80,14 @@ void tell_lost_secrets(const std::vector<core::LostSecret>& lost) {
     widgets::msg_warning(nullptr, lines.join(QLatin1Char('\n')), config::WINDOW_TITLE);
 }
 
+// What opening the store mended (a ledger table kept aside and made anew), once, in a box and in the log.
+void tell_store_notices(MainWindow& window) {
+    for (const QString& notice : db::DB::instance().notices()) {
+        logger::warning(notice);
+        widgets::msg_warning(&window, notice, config::WINDOW_TITLE);
+    }
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -111,8 +119,11 @@ int run_program(int argc, char** argv) {
         window = std::make_unique<MainWindow>(*services);
         window->show();
         tell_interrupted_runs(interrupted, *window, services->publishing);
+        tell_store_notices(*window);
         handover = std::make_unique<InstanceHandover>(locations::home_path(),
                                                       [shown = window.get()] { bring_to_front(shown); });
+        // The quick exit skips destructors; the socket file must not outlive the program all the same.
+        window->set_before_quit([&handover] { handover.reset(); });
     } catch (const std::exception& failure) {
         return report_startup_failure(failure, log_ready, argc, argv);
     }

@@ -4,9 +4,15 @@ namespace core {
 
 namespace {
 
+// Spreadsheets skip leading white space before they look for a formula, so the mark is looked for after it.
 QString guarded(const QString& cell) {
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
-    if (!cell.isEmpty() && kFormulaStarts.contains(cell.front())) return QLatin1Char('\'') + cell;
+    static const QString kFormulaStarts = QStringLiteral("=+-@");
+    static const QString kControlStarts = QStringLiteral("\t\r\n");
+    if (cell.isEmpty()) return cell;
+    qsizetype first = 0;
+    while (first < cell.size() && cell[first].isSpace()) ++first;
+    const bool formula = first < cell.size() && kFormulaStarts.contains(cell[first]);
+    if (formula || kControlStarts.contains(cell.front())) return QLatin1Char('\'') + cell;
     return cell;
 }
 

@@ -135,14 +135,16 @@ void prepare_scheduled_runs(sqlite3* handle) {
 // Readers no longer wait for a writer, and a writer waits for another instead of failing at once.
 // The key fingerprint table and the publish ledger are the program's own bookkeeping, also added to
 // databases made before them.
-void prepare_connection(sqlite3* handle) {
+QStringList prepare_connection(sqlite3* handle) {
     execute(handle, "PRAGMA journal_mode=WAL");
     execute(handle,
             "CREATE TABLE IF NOT EXISTS protection_key ("
             "id INTEGER PRIMARY KEY CHECK (id = 1), fingerprint TEXT NOT NULL)");
     prepare_login_checks(handle);
-    prepare_ledger(handle);
+    QStringList notices;
+    if (const QString ledger = prepare_ledger(handle); !ledger.isEmpty()) notices << ledger;
     prepare_scheduled_runs(handle);
+    return notices;
 }
 
 constexpr const char* kAccountColumns =
@@ -188,13 +190,15 @@ void DB::open(const QString& db_path, const QString& schema_path) {
     if (QFile::exists(db_path) && never_set_up(db_path)) set_aside(db_path);
     if (!QFile::exists(db_path)) create_database(db_path, schema_path);
     sqlite3* handle = open_file(db_path);
+    QStringList notices;
     try {
-        prepare_connection(handle);
+        notices = prepare_connection(handle);
     } catch (...) {
         sqlite3_close(handle);
         throw;
     }
     the_db.reset(new DB(handle));
+    the_db->notices_ = std::move(notices);
 }
 
 DB& DB::instance() {
@@ -409,9 +413,15 @@ QString items_json(const std::vector<VideoItem>& items) {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-std::vector<VideoItem> items_from_json(const QString& text) {
+// Nothing when the text is not the list of items that scheduled_run_insert wrote.
+std::optional<std::vector<VideoItem>> items_from_json(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().isEmpty())
+        return std::nullopt;
     std::vector<VideoItem> items;
-    for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array()) {
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isObject()) return std::nullopt;
         const QJsonObject object = value.toObject();
         VideoItem item;
         item.id = static_cast<qint64>(object.value("id").toDouble());
@@ -455,7 +465,9 @@ std::vector<ScheduledRun> scheduled_run_waiting() {
             run.due = QDateTime::fromString(rows.text(1), Qt::ISODate);
             run.gid = rows.integer(2);
             run.platforms = rows.text(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
-            run.items = items_from_json(rows.text(4));
+            std::optional<std::vector<VideoItem>> items = items_from_json(rows.text(4));
+            run.damaged = !run.due.isValid() || !items;
+            run.items = std::move(items).value_or(std::vector<VideoItem>{});
             run.pace_seconds = rows.integer(5);
             runs.push_back(std::move(run));
         }
@@ -470,6 +482,12 @@ bool scheduled_run_claim(qint64 id) {
             .bind(id)
             .run();
         return sqlite3_changes(h) == 1;
+    });
+}
+
+void scheduled_run_release(qint64 id) {
+    locked([&](sqlite3* h) {
+        SqlStatement(h, "UPDATE scheduled_run SET started_at = '' WHERE id = ?").bind(id).run();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -24,6 +25,8 @@ class DB {
 
     sqlite3* handle() { return handle_; }
     std::mutex& lock() { return lock_; }
+    // What opening mended and the operator should hear of, one sentence each (a ledger table set aside).
+    const QStringList& notices() const { return notices_; }
 
     ~DB();
 
@@ -31,6 +34,7 @@ class DB {
     explicit DB(sqlite3* handle) : handle_(handle) {}
     sqlite3* handle_;
     std::mutex lock_;
+    QStringList notices_;
 };
 
 // Video items
@@ -67,6 +71,8 @@ qint64 scheduled_run_insert(const ScheduledRun& run);
 std::vector<ScheduledRun> scheduled_run_waiting();
 // Marks the run started; false when it was started already or is gone, so a run starts once.
 bool scheduled_run_claim(qint64 id);
+// Gives a claimed run back to the waiting ones, for a run that could not be queued after its claim.
+void scheduled_run_release(qint64 id);
 void scheduled_run_move(qint64 id, const QDateTime& due);
 void scheduled_run_delete(qint64 id);
 

@@ -1,6 +1,7 @@
 #include "ledger.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -136,8 +137,107 @@ void mark_retried(sqlite3* h, qint64 source, qint64 at) {
 
 }  // namespace
 
-void prepare_ledger(sqlite3* handle) {
-    execute(handle, kSchema);
+namespace {
+
+const char* const kLedgerTables[] = {"publish_run", "publish_record"};
+const char* const kLedgerIndexes[] = {"publish_record_by_run", "publish_record_by_time",
+                                      "publish_record_by_video", "publish_record_by_account"};
+
+struct Column {
+    QString name;
+    bool required = false;  // NOT NULL without a default: every insert must name it
+};
+
+std::vector<Column> columns_of(sqlite3* handle, const char* table) {
+    SqlStatement rows(handle, QByteArray("PRAGMA table_info(") + table + ")");
+    std::vector<Column> columns;
+    while (rows.step()) columns.push_back({rows.text(1), rows.integer(3) != 0 && rows.text(4).isEmpty()});
+    return columns;
+}
+
+// The columns as the schema makes them, read from a scratch copy so they are spelled only in the schema.
+std::map<QString, std::vector<Column>> expected_columns() {
+    sqlite3* scratch = nullptr;
+    if (sqlite3_open(":memory:", &scratch) != SQLITE_OK) {
+        sqlite3_close(scratch);
+        throw core::Error("cannot open a scratch database");
+    }
+    std::map<QString, std::vector<Column>> expected;
+    try {
+        execute(scratch, kSchema);
+        for (const char* table : kLedgerTables)
+            expected[QString::fromLatin1(table)] = columns_of(scratch, table);
+    } catch (...) {
+        sqlite3_close(scratch);
+        throw;
+    }
+    sqlite3_close(scratch);
+    return expected;
+}
+
+// What is wrong with an existing ledger table, in a few words; empty when it can be used as it is.
+QString fault_of(const std::vector<Column>& found, const std::vector<Column>& wanted) {
+    if (found.empty()) return {};
+    const auto has = [&found](const QString& name) {
+        return std::any_of(found.begin(), found.end(), [&](const Column& c) { return c.name == name; });
+    };
+    QStringList missing;
+    for (const Column& column : wanted)
+        if (!has(column.name)) missing << column.name;
+    if (!missing.isEmpty()) return QStringLiteral("缺少列 ") + missing.join(QStringLiteral("、"));
+    QStringList demanded;
+    for (const Column& column : found) {
+        const bool ours =
+            std::any_of(wanted.begin(), wanted.end(), [&](const Column& c) { return c.name == column.name; });
+        if (!ours && column.required) demanded << column.name;
+    }
+    if (!demanded.isEmpty()) return QStringLiteral("多出必填列 ") + demanded.join(QStringLiteral("、"));
+    return {};
+}
+
+}  // namespace
+
+QString prepare_ledger(sqlite3* handle) {
+    const std::map<QString, std::vector<Column>> expected = expected_columns();
+    QString damaged;
+    QString fault;
+    for (const char* table : kLedgerTables) {
+        fault = fault_of(columns_of(handle, table), expected.at(QString::fromLatin1(table)));
+        if (!fault.isEmpty()) {
+            damaged = QString::fromLatin1(table);
+            break;
+        }
+    }
+    if (damaged.isEmpty()) {
+        execute(handle, kSchema);
+        return {};
+    }
+    // Runs and records belong together: both are kept aside, so old records never join new runs' numbers.
+    const QString suffix = QStringLiteral("_damaged_") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QStringList kept;
+    execute(handle, "BEGIN IMMEDIATE");
+    try {
+        // The kept table's indexes would hold our index names, which the new tables need.
+        for (const char* index : kLedgerIndexes)
+            execute(handle, (QByteArray("DROP INDEX IF EXISTS ") + index).constData());
+        for (const char* table : kLedgerTables) {
+            if (columns_of(handle, table).empty()) continue;
+            const QString aside = QString::fromLatin1(table) + suffix;
+            execute(handle,
+                    (QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QString::fromLatin1(table), aside))
+                        .toUtf8()
+                        .constData());
+            kept << aside;
+        }
+        execute(handle, kSchema);
+        execute(handle, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return QStringLiteral("发布记录表 %1 与本程序不符（%2），已改名为 %3 保留，并新建了空的发布记录表。")
+        .arg(damaged, fault, kept.join(QStringLiteral("、")));
 }
 
 qint64 ledger_run_create(qint64 gid, const QString& group_name, std::vector<LedgerTarget>& targets) {

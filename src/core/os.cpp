@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <sodium.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -211,6 +212,41 @@ void kill_process_group(qint64 leader_pid) {
 QString signal_name(int signal) {
     const char* name = ::sigabbrev_np(signal);
     return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signal);
+}
+
+namespace {
+
+// This user's own folder, not a link; an existing one of ours that others may enter is closed when allowed.
+bool own_private_folder(const QString& path, bool may_close) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat facts {};
+    if (::lstat(name.constData(), &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != ::geteuid())
+        return false;
+    if ((facts.st_mode & 077) == 0) return true;
+    return may_close && ::chmod(name.constData(), 0700) == 0;
+}
+
+}  // namespace
+
+QString private_runtime_folder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && own_private_folder(runtime, false)) return runtime;
+    const QString own = QStringLiteral("zadeviv-") + QString::number(::geteuid());
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/.cache"));
+    for (const QString& folder :
+         {QDir::tempPath() + QLatin1Char('/') + own, QDir::homePath() + QStringLiteral("/.cache/") + own}) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        if (own_private_folder(folder, true)) return folder;
+    }
+    return {};
+}
+
+bool peer_is_this_user(qintptr socket_descriptor) {
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(static_cast<int>(socket_descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::geteuid();
 }
 
 QString memory_folder() {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 class QProcess;
 
@@ -47,5 +48,13 @@ QString signal_name(int signal);
 // A writable folder kept in memory only (the user's runtime folder or /dev/shm when they are tmpfs), for
 // files that must never reach the disk; the temporary folder where the machine has none.
 QString memory_folder();
+
+// A folder only this user may enter, for what another local user must neither reach nor take first (the
+// hand-over socket): the user's runtime folder when it is theirs and owner-only, otherwise one the program
+// makes owner-only in the temporary folder or, when someone else holds that name, in the home folder.
+// Empty when no such folder can be had.
+QString private_runtime_folder();
+// Whether the process at the other end of a connected local socket runs as this user.
+bool peer_is_this_user(qintptr socket_descriptor);
 
 }  // namespace os

@@ -86,6 +86,7 @@ struct ScheduledRun {
     QStringList platforms;  // tags, in the order of the group's accounts
     std::vector<VideoItem> items;
     qint64 pace_seconds = 0;  // between two items on one account
+    bool damaged = false;     // its time or its items could not be read back: it is never started
 };
 
 using SettingsMap = std::map<QString, QString>;

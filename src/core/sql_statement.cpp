@@ -5,11 +5,23 @@
 #include <string>
 
 #include "error.h"
+#include "store_busy.h"
 
 namespace db {
 
+namespace {
+
+// A lock held elsewhere is told apart from a fault, so a caller may try the same write again later.
+[[noreturn]] void throw_store_error(sqlite3* handle, const std::string& message) {
+    const int code = handle ? (sqlite3_errcode(handle) & 0xff) : SQLITE_OK;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) throw StoreBusy(message);
+    throw core::Error(message);
+}
+
+}  // namespace
+
 void fail(sqlite3* handle, const std::string& what) {
-    throw core::Error(what + ": " + (handle ? sqlite3_errmsg(handle) : "no database"));
+    throw_store_error(handle, what + ": " + (handle ? sqlite3_errmsg(handle) : "no database"));
 }
 
 void execute(sqlite3* handle, const char* sql) {
@@ -17,7 +29,7 @@ void execute(sqlite3* handle, const char* sql) {
     if (sqlite3_exec(handle, sql, nullptr, nullptr, &message) == SQLITE_OK) return;
     const std::string text = message ? message : sqlite3_errmsg(handle);
     sqlite3_free(message);
-    throw core::Error(std::string(sql) + ": " + text);
+    throw_store_error(handle, std::string(sql) + ": " + text);
 }
 
 SqlStatement::SqlStatement(sqlite3* handle, const char* sql) : handle_(handle) {

@@ -57,17 +57,25 @@ QString chosen_stream(const nlohmann::json& clarities) {
 }  // namespace
 
 std::vector<GatheredVideo> Baidu::get_author_videos(const QString& author_id, int max_page) const {
+    SearchBudget budget;
+    return get_author_videos(author_id, max_page, budget);
+}
+
+std::vector<GatheredVideo> Baidu::get_author_videos(const QString& author_id, int max_page,
+                                                    SearchBudget& budget) const {
     std::vector<GatheredVideo> videos;
     const QString url =
         hosts::url(QStringLiteral("haokan_api"), QStringLiteral("/haokan/api?cmd=baijia/listall&log=vhk"));
-    for (int page = 1; page <= max_page; ++page) {
+    for (int page = 1; page <= max_page && budget.take_page(); ++page) {
         print_console(QStringLiteral("正在读取第%1页数据").arg(page));
         bool more = false;
         try {
             const nlohmann::json reply = http::request_post(url, listing_body(author_id, page));
             const nlohmann::json& data = reply.at("baijia/listall").at("data");
-            for (const nlohmann::json& result : data.at("results"))
+            for (const nlohmann::json& result : data.at("results")) {
+                if (!budget.take_row()) break;
                 videos.push_back(baidu_listing_record(result.at("content")));
+            }
             const nlohmann::json& has_more = data.at("has_more");
             more = has_more.is_number() && has_more == 1;
         } catch (const std::exception& error) {
@@ -76,7 +84,7 @@ std::vector<GatheredVideo> Baidu::get_author_videos(const QString& author_id, in
             print_console(QStringLiteral("百度好看第%1页数据读取失败").arg(page));
         }
         core::pause(1);
-        if (!more) break;
+        if (!more || budget.spent()) break;
     }
     print_console(QStringLiteral("百度好看成功读取%1条视频").arg(videos.size()));
     return videos;

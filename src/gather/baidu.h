@@ -6,6 +6,7 @@
 
 #include "base_gather.h"
 #include "gathered_video.h"
+#include "search_budget.h"
 
 namespace gather {
 
@@ -21,6 +22,9 @@ class Baidu : public BaseGather {
     // Pages of 30 while the site says there are more, up to max_page; a failed or unexpected reply ends the
     // listing with a console line.
     std::vector<GatheredVideo> get_author_videos(const QString& author_id, int max_page = 1) const;
+    // The same within what the search may still hold; stops at the page or row the budget refuses.
+    std::vector<GatheredVideo> get_author_videos(const QString& author_id, int max_page,
+                                                 SearchBudget& budget) const;
     // The one video of a Haokan page; throws core::Error when its page is not as expected.
     std::vector<GatheredVideo> get_video(const QString& detail_url) const;
 

@@ -67,8 +67,14 @@ std::optional<QString> lookup_address(const QString& detail_url) {
 
 std::vector<GatheredVideo> Dayu::get_author_videos(const QString& author_id, int gather_num,
                                                    int max_page) const {
+    SearchBudget budget;
+    return get_author_videos(author_id, gather_num, max_page, budget);
+}
+
+std::vector<GatheredVideo> Dayu::get_author_videos(const QString& author_id, int gather_num, int max_page,
+                                                   SearchBudget& budget) const {
     std::vector<GatheredVideo> videos;
-    for (int page = 1; page <= max_page; ++page) {
+    for (int page = 1; page <= max_page && budget.take_page(); ++page) {
         print_console(QStringLiteral("正在读取第%1页").arg(page));
         try {
             const nlohmann::json reply = http::request_get_json(hosts::url(
@@ -79,12 +85,17 @@ std::vector<GatheredVideo> Dayu::get_author_videos(const QString& author_id, int
                     .arg(encoded(author_id), QString::number(gather_num), QString::number(page))));
             const nlohmann::json& data = reply.at("data");
             if (data.empty()) break;
-            for (const nlohmann::json& element : data)
-                if (auto video = dayu_listing_record(element)) videos.push_back(*video);
+            for (const nlohmann::json& element : data) {
+                auto video = dayu_listing_record(element);
+                if (!video) continue;
+                if (!budget.take_row()) break;
+                videos.push_back(std::move(*video));
+            }
         } catch (const std::exception& error) {
             logger::warning_exception(
                 error, QStringLiteral("Dayu listing of %1, page %2").arg(author_id, QString::number(page)));
         }
+        if (budget.spent()) break;
         core::pause(1);
     }
     print_console(QStringLiteral("大鱼号成功读取%1条视频").arg(videos.size()));

@@ -6,6 +6,7 @@
 
 #include "base_gather.h"
 #include "gathered_video.h"
+#include "search_budget.h"
 
 namespace browser {
 class WebDriver;
@@ -26,6 +27,9 @@ class Dayu : public BaseGather {
     // page ends the listing.
     std::vector<GatheredVideo> get_author_videos(const QString& author_id, int gather_num = 30,
                                                  int max_page = 1) const;
+    // The same within what the search may still hold; stops at the page or row the budget refuses.
+    std::vector<GatheredVideo> get_author_videos(const QString& author_id, int gather_num, int max_page,
+                                                 SearchBudget& budget) const;
     // The one video of a UC link, or nothing when the link carries no video id.
     std::vector<GatheredVideo> get_video(const QString& detail_url) const;
     // Opens the page in the browser and saves its video as "_<cleaned title>.mp4" in the folder; returns the

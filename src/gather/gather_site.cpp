@@ -30,8 +30,8 @@ std::vector<GatherSite> rows() {
          .mark = "D",
          .author = {.read_ids = Dayu::author_ids,
                     .videos =
-                        [](const QString& id, int page_num) {
-                            return Dayu().get_author_videos(id, kDayuGatherNum, page_num);
+                        [](const QString& id, int page_num, SearchBudget& budget) {
+                            return Dayu().get_author_videos(id, kDayuGatherNum, page_num, budget);
                         },
                     .turn = 2}},
         {.tag = "ixigua",
@@ -40,8 +40,10 @@ std::vector<GatherSite> rows() {
          .source = Toutiao::kSource,
          .mark = "T",
          .author = {.read_ids = Toutiao::author_ids,
-                    .videos = [](const QString& id,
-                                 int page_num) { return Toutiao().get_author_videos(id, page_num); },
+                    .videos =
+                        [](const QString& id, int page_num, SearchBudget& budget) {
+                            return Toutiao().get_author_videos(id, page_num, budget);
+                        },
                     .turn = 1}},
         {.tag = "toutiaoimg", .domain_keys = {"domain_toutiaoimg"}, .download = Toutiao::download_share},
         {.tag = "haokan",
@@ -50,8 +52,10 @@ std::vector<GatherSite> rows() {
          .source = Baidu::kSource,
          .mark = "H",
          .author = {.read_ids = Baidu::author_ids,
-                    .videos = [](const QString& id,
-                                 int page_num) { return Baidu().get_author_videos(id, page_num); },
+                    .videos =
+                        [](const QString& id, int page_num, SearchBudget& budget) {
+                            return Baidu().get_author_videos(id, page_num, budget);
+                        },
                     .turn = 3}},
         // The Douyin web domain is part of its share domain, so share links stop at the web domain; both
         // download alike.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gathered_video.h"
+#include "search_budget.h"
 
 namespace gather {
 
@@ -15,8 +16,8 @@ class LinkDownloader;
 struct AuthorSearch {
     // The ids a link names; it sees the link with Dayu's "#!" and "!!" already mended.
     std::function<QStringList(const QString& link)> read_ids{};
-    // One author's videos over `page_num` pages.
-    std::function<std::vector<GatheredVideo>(const QString& id, int page_num)> videos{};
+    // One author's videos over `page_num` pages, within what the search may still hold.
+    std::function<std::vector<GatheredVideo>(const QString& id, int page_num, SearchBudget& budget)> videos{};
     // Searches run in this turn, lowest first; it decides the order of the result.
     int turn = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/console.h"
 #include "core/log.h"
 #include "gather_request.h"
 #include "gather_site.h"
@@ -10,7 +11,8 @@ namespace gather {
 
 namespace {
 
-VideoMap search(const QStringList& links, int page_num) {
+// Fills `result` as it goes, so rows found before a failure are kept.
+void search(const QStringList& links, int page_num, VideoMap& result) {
     const GatherRequest request = gather_request(links, page_num);
     std::vector<const GatherSite*> sites;
     for (const GatherSite& site : gather_sites())
@@ -18,16 +20,16 @@ VideoMap search(const QStringList& links, int page_num) {
     std::stable_sort(sites.begin(), sites.end(), [](const GatherSite* a, const GatherSite* b) {
         return a->author.turn < b->author.turn;
     });
-    VideoMap result;
+    SearchBudget budget;
     for (const GatherSite* site : sites) {
         for (const QString& id : request.ids_of(site->tag)) {
-            for (GatheredVideo& video : site->author.videos(id, request.page_num)) {
+            if (budget.spent()) return;
+            for (GatheredVideo& video : site->author.videos(id, request.page_num, budget)) {
                 video.checked = true;
                 result.insert(video);
             }
         }
     }
-    return result;
 }
 
 }  // namespace
@@ -36,12 +38,14 @@ GatherVideoByUserUpdate::GatherVideoByUserUpdate(QStringList links, int page_num
     : links_(std::move(links)), page_num_(page_num) {}
 
 VideoMap GatherVideoByUserUpdate::run() const {
+    VideoMap result;
     try {
-        return search(links_, page_num_);
+        search(links_, page_num_, result);
     } catch (const std::exception& error) {
         logger::warning_exception(error, QStringLiteral("author search"));
-        return {};
+        print_console(QStringLiteral("搜索作者视频中断，保留已读到的%1条视频").arg(result.size()));
     }
+    return result;
 }
 
 }  // namespace gather

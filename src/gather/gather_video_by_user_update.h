@@ -11,7 +11,8 @@ class GatherVideoByUserUpdate {
   public:
     GatherVideoByUserUpdate(QStringList links, int page_num);
 
-    // Blocks on the network; a failure is logged and answers what was found before it, or nothing.
+    // Blocks on the network; holds at most what a SearchBudget allows. A failure is logged, told in one
+    // console line, and answers what was found before it.
     VideoMap run() const;
 
   private:

@@ -86,9 +86,15 @@ QString playback_address(const QString& video_id) {
 }
 
 std::vector<GatheredVideo> Toutiao::get_author_videos(const QString& author_id, int max_page) const {
+    SearchBudget budget;
+    return get_author_videos(author_id, max_page, budget);
+}
+
+std::vector<GatheredVideo> Toutiao::get_author_videos(const QString& author_id, int max_page,
+                                                      SearchBudget& budget) const {
     std::vector<GatheredVideo> videos;
     QString cursor = QStringLiteral("0");
-    for (int page = 1; page <= max_page; ++page) {
+    for (int page = 1; page <= max_page && budget.take_page(); ++page) {
         try {
             const nlohmann::json reply = http::request_get_json(
                 hosts::url(QStringLiteral("xigua_feed"), QStringLiteral("/video/app/user/home/?to_user_id=%1"
@@ -101,6 +107,7 @@ std::vector<GatheredVideo> Toutiao::get_author_videos(const QString& author_id, 
             if (!data.is_array() || data.empty()) break;
             for (const nlohmann::json& element : data) {
                 if (!has_title(element)) continue;
+                if (!budget.take_row()) break;
                 videos.push_back(feed_record(element));
                 // The next page starts after the last titled element.
                 cursor = json_text(element.at("behot_time"));
@@ -110,6 +117,7 @@ std::vector<GatheredVideo> Toutiao::get_author_videos(const QString& author_id, 
                 error, QStringLiteral("Xigua listing of %1, page %2").arg(author_id, QString::number(page)));
             break;
         }
+        if (budget.spent()) break;
         core::pause(1);
     }
     if (!videos.empty()) print_console(QStringLiteral("西瓜视频成功读取%1条视频").arg(videos.size()));

@@ -6,6 +6,7 @@
 
 #include "base_gather.h"
 #include "gathered_video.h"
+#include "search_budget.h"
 
 namespace gather {
 
@@ -20,6 +21,9 @@ class Toutiao : public BaseGather {
 
     // Pages 1..max_page of the author's feed, one second apart; a failed or refused page ends the listing.
     std::vector<GatheredVideo> get_author_videos(const QString& author_id, int max_page = 1) const;
+    // The same within what the search may still hold; stops at the page or row the budget refuses.
+    std::vector<GatheredVideo> get_author_videos(const QString& author_id, int max_page,
+                                                 SearchBudget& budget) const;
     // The one video behind a Xigua link; throws core::Error when its page is not as expected.
     std::vector<GatheredVideo> get_video(const QString& detail_url) const;
 

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include "core/console.h"
+#include "core/log.h"
 #include "core/paths.h"
 
 namespace platforms {
@@ -13,6 +16,21 @@ namespace {
 
 QString evidence_folder() {
     return locations::user_path(QStringLiteral("log/failures"));
+}
+
+// The names save_failure_evidence gives: "<tag>_<account id>_<yyyyMMdd_HHmmss_zzz>.png" or ".html".
+// Nothing else in the folder is ours to remove.
+bool evidence_name(const QString& name) {
+    static const QRegularExpression kName(
+        QStringLiteral(R"(^[a-z0-9_]+_-?\d+_\d{8}_\d{6}_\d{3}\.(png|html)$)"));
+    return kName.match(name).hasMatch();
+}
+
+// A folder replaced by a link would lead the pruning, and the private files, into some other folder.
+bool folder_is_link(const QString& folder) {
+    if (!QFileInfo(folder).isSymLink()) return false;
+    print_console(QStringLiteral("失败截图文件夹是一个链接，不在其中保存或清理文件：%1").arg(folder));
+    return true;
 }
 
 // A logged-in page's source and picture are as private as its cookies: owner only, folder and files.
@@ -50,7 +68,8 @@ QString capture_into(const QString& path, Capture capture) {
 }  // namespace
 
 FailureEvidence save_failure_evidence(browser::WebDriver& driver, const QString& tag, qint64 account_id) {
-    prune_failure_evidence();
+    if (!prune_failure_evidence())
+        return {QStringLiteral("no screenshot or page source: the evidence folder is a symbolic link"), {}};
     const QString stem = private_folder() + QLatin1Char('/') + tag + QLatin1Char('_') +
                          QString::number(account_id) + QLatin1Char('_') +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
@@ -69,9 +88,12 @@ FailureEvidence save_failure_evidence(browser::WebDriver& driver, const QString&
             screenshot == picture_path ? picture_path : QString()};
 }
 
-void prune_failure_evidence(int keep_days, qint64 max_bytes) {
-    const QFileInfoList oldest_first =
-        QDir(evidence_folder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+bool prune_failure_evidence(int keep_days, qint64 max_bytes) {
+    const QString folder = evidence_folder();
+    if (folder_is_link(folder)) return false;
+    QFileInfoList oldest_first = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                                                            QDir::Time | QDir::Reversed);
+    oldest_first.removeIf([](const QFileInfo& file) { return !evidence_name(file.fileName()); });
     const QDateTime cutoff = QDateTime::currentDateTime().addDays(-keep_days);
     qint64 total = 0;
     for (const QFileInfo& file : oldest_first) total += file.size();
@@ -79,6 +101,7 @@ void prune_failure_evidence(int keep_days, qint64 max_bytes) {
         if (file.lastModified() >= cutoff && total <= max_bytes) break;
         if (QFile::remove(file.absoluteFilePath())) total -= file.size();
     }
+    return true;
 }
 
 }  // namespace platforms

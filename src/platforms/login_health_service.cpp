@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "account_service.h"
+#include "core/background_job.h"
 #include "core/db.h"
 #include "core/login_checks.h"
 #include "last_publish_source.h"
@@ -125,18 +126,21 @@ QString LoginHealthService::attention_message(const std::vector<HealthRow>& rows
 }
 
 void LoginHealthService::run_daily_check() {
-    check_and_remind({});
+    // A timer's slot: a busy or broken store becomes one console line, never an escape into the event loop.
+    core::run_guarded(QStringLiteral("每日账号检查"), [this] { check_and_remind({}); });
 }
 
 void LoginHealthService::check_and_remind(const std::vector<qint64>& account_ids) {
     check(account_ids, [this, account_ids] {
-        std::vector<HealthRow> checked;
-        for (HealthRow& row : rows())
-            if (account_ids.empty() ||
-                std::count(account_ids.begin(), account_ids.end(), row.entry.account.id))
-                checked.push_back(std::move(row));
-        const QString message = attention_message(checked);
-        if (!message.isEmpty()) emit attentionNeeded(message);
+        core::run_guarded(QStringLiteral("账号检查提醒"), [this, &account_ids] {
+            std::vector<HealthRow> checked;
+            for (HealthRow& row : rows())
+                if (account_ids.empty() ||
+                    std::count(account_ids.begin(), account_ids.end(), row.entry.account.id))
+                    checked.push_back(std::move(row));
+            const QString message = attention_message(checked);
+            if (!message.isEmpty()) emit attentionNeeded(message);
+        });
     });
 }
 

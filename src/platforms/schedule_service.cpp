@@ -1,7 +1,10 @@
 #include "schedule_service.h"
 
+#include "core/background_job.h"
 #include "core/console.h"
 #include "core/db.h"
+#include "core/log.h"
+#include "core/store_busy.h"
 #include "publishing_service.h"
 
 namespace platforms {
@@ -45,12 +48,14 @@ qint64 ScheduleService::schedule(const ScheduledRun& run) {
 void ScheduleService::cancel(qint64 id) {
     db::scheduled_run_delete(id);
     asked_.erase(id);
+    retry_.erase(id);
     emit runsChanged();
 }
 
 void ScheduleService::move(qint64 id, const QDateTime& due) {
     db::scheduled_run_move(id, due);
     asked_.erase(id);
+    retry_.erase(id);
     told_soon_.erase(id);
     emit runsChanged();
 }
@@ -61,11 +66,22 @@ void ScheduleService::start_now(qint64 id) {
 }
 
 void ScheduleService::look() {
+    // A timer's slot: nothing may escape into the event loop, and the next look tries again.
+    core::run_guarded(QStringLiteral("定时发布检查"), [this] { look_once(); });
+}
+
+void ScheduleService::look_once() {
     const QDateTime now = clock_();
     std::vector<ScheduledRun> due;
     std::vector<ScheduledRun> soon;
     std::vector<ScheduledRun> missed;
     for (ScheduledRun& run : db::scheduled_run_waiting()) {
+        // A run whose time or items cannot be read is only ever deleted.
+        if (run.damaged) continue;
+        if (retry_.count(run.id)) {
+            due.push_back(std::move(run));
+            continue;
+        }
         if (asked_.count(run.id)) continue;
         if (run.due <= now) {
             const bool ask = first_look_ || run.due.secsTo(now) > kLateLimitSeconds;
@@ -83,21 +99,52 @@ void ScheduleService::look() {
 }
 
 void ScheduleService::start(const ScheduledRun& run) {
-    // Written before the run starts, so neither a second look nor a crash starts it twice.
-    if (!db::scheduled_run_claim(run.id)) return;
-    asked_.erase(run.id);
-    emit runsChanged();
-    AccountMap chosen;
-    for (const auto& [tag, account] : db::setting_account_select(run.gid, 1))
-        if (run.platforms.contains(tag)) chosen.emplace(tag, account);
-    if (chosen.empty()) {
-        print_console(QStringLiteral("定时发布任务（%1）所选平台在该分组中已没有开启的账号，未发布")
-                          .arg(run_time(run)));
-        return;
+    if (run.damaged) return;
+    try {
+        launch(run);
+        retry_.erase(run.id);
+    } catch (const std::exception& failure) {
+        logger::warning_exception(failure, QStringLiteral("scheduled run %1").arg(run.id));
+        asked_.erase(run.id);
+        // Told once; the run is tried again at every look until it starts.
+        if (!retry_.insert(run.id).second) return;
+        const QString reason = dynamic_cast<const db::StoreBusy*>(&failure)
+                                   ? QStringLiteral("数据库正被其他程序占用")
+                                   : QString::fromUtf8(failure.what()).section(QLatin1Char('\n'), 0, 0);
+        print_console(
+            QStringLiteral("定时发布任务（%1）暂时无法开始：%2，稍后自动重试").arg(run_time(run), reason));
     }
-    print_console(QStringLiteral("定时发布任务（%1）开始").arg(run_time(run)));
-    publishing_.publish(run.gid, chosen, run.items, std::chrono::seconds(run.pace_seconds));
-    emit runStarted(run);
+}
+
+bool ScheduleService::launch(const ScheduledRun& run) {
+    // Written before the run starts, so neither a second look nor a crash starts it twice.
+    if (!db::scheduled_run_claim(run.id)) return false;
+    asked_.erase(run.id);
+    bool queued = false;
+    try {
+        AccountMap chosen;
+        for (const auto& [tag, account] : db::setting_account_select(run.gid, 1))
+            if (run.platforms.contains(tag)) chosen.emplace(tag, account);
+        if (chosen.empty()) {
+            print_console(QStringLiteral("定时发布任务（%1）所选平台在该分组中已没有开启的账号，未发布")
+                              .arg(run_time(run)));
+        } else {
+            print_console(QStringLiteral("定时发布任务（%1）开始").arg(run_time(run)));
+            publishing_.publish(run.gid, chosen, run.items, std::chrono::seconds(run.pace_seconds));
+            queued = true;
+        }
+    } catch (...) {
+        // Claimed but not queued: given back, so a later look starts it instead of losing it.
+        try {
+            db::scheduled_run_release(run.id);
+        } catch (const std::exception& lost) {
+            logger::warning_exception(lost, QStringLiteral("giving back scheduled run %1").arg(run.id));
+        }
+        throw;
+    }
+    emit runsChanged();
+    if (queued) emit runStarted(run);
+    return queued;
 }
 
 }  // namespace platforms

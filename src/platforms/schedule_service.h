@@ -41,7 +41,7 @@ class ScheduleService : public QObject {
     qint64 schedule(const ScheduledRun& run);
     void cancel(qint64 id);
     void move(qint64 id, const QDateTime& due);
-    // The operator's yes to a missed run.
+    // The operator's yes to a missed run; one that cannot be started now is tried at each look until it is.
     void start_now(qint64 id);
 
   signals:
@@ -55,7 +55,10 @@ class ScheduleService : public QObject {
 
   private:
     void look();
+    void look_once();
     void start(const ScheduledRun& run);
+    // Claims the run and queues it; throws, with the claim given back, when it cannot be queued.
+    bool launch(const ScheduledRun& run);
 
     PublishingService& publishing_;
     Clock clock_;
@@ -63,6 +66,8 @@ class ScheduleService : public QObject {
     bool first_look_ = true;
     std::set<qint64> asked_;
     std::set<qint64> told_soon_;
+    // Runs to start at the next look: their start failed (the store was busy, say), and that was told.
+    std::set<qint64> retry_;
 };
 
 }  // namespace platforms

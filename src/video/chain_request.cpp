@@ -1,8 +1,11 @@
 #include "chain_request.h"
 
+#include "chain_plan.h"
+
 #include <nlohmann/json.hpp>
 
 #include "core/error.h"
+#include "option_checks.h"
 
 namespace video {
 
@@ -134,6 +137,17 @@ ChainRequest parse_chain_request(const QByteArray& json_text) {
     } catch (const json::exception& error) {
         throw core::Error(std::string("not a chain request: ") + error.what());
     }
+}
+
+void check_chain_request(const ChainRequest& request) {
+    const ChainInputs& inputs = request.inputs;
+    check_options(inputs.options);
+    QStringList read = plan_chain(inputs).file_paths();
+    read << chain_inputs(inputs.source.path, inputs.options, inputs.bgm_path);
+    for (const std::optional<ClipInput>& clip : {inputs.header, inputs.tailer})
+        if (clip) read << clip->path;
+    if (!inputs.watermark_path.isEmpty()) read << inputs.watermark_path;
+    check_output(request.output, read);
 }
 
 }  // namespace video

@@ -21,5 +21,8 @@ struct ChainRequest {
 QByteArray chain_request_json(const ChainRequest& request);
 // Throws core::Error for a text that is not a request.
 ChainRequest parse_chain_request(const QByteArray& json);
+// The checks a request passed before the program sent it, for one that came from elsewhere: throws
+// OptionError for an option out of its range or an output that is one of the files the chain reads.
+void check_chain_request(const ChainRequest& request);
 
 }  // namespace video

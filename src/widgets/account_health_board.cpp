@@ -105,13 +105,15 @@ AccountHealthBoard::AccountHealthBoard(platforms::LoginHealthService& service, Q
     ui_->comboBox_state->addItem(QStringLiteral("全部状态"), kAll);
     for (LoginState state : kStates)
         ui_->comboBox_state->addItem(login_state_text(state), static_cast<int>(state));
-    connect(ui_->comboBox_state, &QComboBox::currentIndexChanged, this, [this] { fill_table(); });
-    connect(ui_->comboBox_group, &QComboBox::currentIndexChanged, this, [this] { fill_table(); });
+    for (QComboBox* filter : {ui_->comboBox_state, ui_->comboBox_group})
+        connect(filter, &QComboBox::currentIndexChanged, this,
+                guarded(this, QStringLiteral("刷新账号状态"), [this] { fill_table(); }));
     connect(ui_->tableWidget_health->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &AccountHealthBoard::sort_by);
     connect(ui_->btn_check_all, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("检查全部"), [this] { service_.check(); }));
-    connect(&service_, &platforms::LoginHealthService::rowChanged, this, [this] { refresh(); });
+    connect(&service_, &platforms::LoginHealthService::rowChanged, this,
+            guarded(this, QStringLiteral("刷新账号状态"), [this] { refresh(); }));
     show_daily_time();
     connect(ui_->checkBox_daily, &QCheckBox::toggled, this,
             guarded(this, QStringLiteral("每日检查"), [this] { apply_daily_time(); }));

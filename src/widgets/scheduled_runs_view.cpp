@@ -31,6 +31,8 @@ QString due_text(const ScheduledRun& run) {
     return run.due.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+const QString kDamaged = QStringLiteral("已损坏");
+
 }  // namespace
 
 ScheduledRunsView::ScheduledRunsView(platforms::ScheduleService& service, QWidget* parent)
@@ -46,8 +48,13 @@ ScheduledRunsView::ScheduledRunsView(platforms::ScheduleService& service, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
-    connect(&service_, &platforms::ScheduleService::runsChanged, this, &ScheduledRunsView::reload);
-    connect(&service_, &platforms::ScheduleService::missedRuns, this, &ScheduledRunsView::ask_about);
+    // What the service announces reaches the store too, under the same guard as a click.
+    connect(&service_, &platforms::ScheduleService::runsChanged, this,
+            guarded(this, QStringLiteral("刷新定时发布"), [this] { reload(); }));
+    connect(&service_, &platforms::ScheduleService::missedRuns, this,
+            [this](const std::vector<ScheduledRun>& missed) {
+                run_handler(this, QStringLiteral("定时发布"), [this, &missed] { ask_about(missed); });
+            });
     connect(&ticker_, &QTimer::timeout, this, &ScheduledRunsView::refresh_countdowns);
     ticker_.start(1000);
     reload();
@@ -67,8 +74,10 @@ void ScheduledRunsView::reload() {
     table_->setRowCount(static_cast<int>(runs_.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
         const ScheduledRun& run = runs_[row];
-        const QString cells[] = {due_text(run), QString(), QStringLiteral("%1条").arg(run.items.size()),
-                                 platform_names(run.platforms)};
+        const QString cells[] = {
+            run.damaged && !run.due.isValid() ? kDamaged : due_text(run), QString(),
+            run.damaged ? QStringLiteral("已损坏，无法读取") : QStringLiteral("%1条").arg(run.items.size()),
+            platform_names(run.platforms)};
         for (int column = 0; column < 4; ++column)
             table_->setItem(row, column, new QTableWidgetItem(cells[column]));
         table_->setCellWidget(row, 4, operations_cell(run));
@@ -80,17 +89,20 @@ void ScheduledRunsView::reload() {
 void ScheduledRunsView::refresh_countdowns() {
     const QDateTime now = service_.now();
     for (int row = 0; row < table_->rowCount(); ++row)
-        table_->item(row, kCountdownColumn)->setText(countdown(now.secsTo(runs_[row].due)));
+        table_->item(row, kCountdownColumn)
+            ->setText(runs_[row].damaged ? kDamaged : countdown(now.secsTo(runs_[row].due)));
 }
 
 QWidget* ScheduledRunsView::operations_cell(const ScheduledRun& run) {
     auto* cell = new QWidget;
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
-    const std::pair<QString, std::function<void()>> actions[] = {
+    std::vector<std::pair<QString, std::function<void()>>> actions = {
         {QStringLiteral("改时间"), [this, run] { move_run(run); }},
         {QStringLiteral("取消"), [this, run] { cancel_run(run); }},
     };
+    // A run that cannot be read back can never start: it can only go.
+    if (run.damaged) actions = {{QStringLiteral("删除"), [this, run] { delete_damaged(run); }}};
     for (const auto& [text, work] : actions) {
         QPushButton* button = push_button(text, 0, 0, QStringLiteral("link"));
         connect(button, &QPushButton::clicked, this, guarded(this, text + QStringLiteral("定时发布"), work));
@@ -106,6 +118,13 @@ void ScheduledRunsView::move_run(const ScheduledRun& run) {
 
 void ScheduledRunsView::cancel_run(const ScheduledRun& run) {
     if (!msg_confirm_delete(this, QStringLiteral("确定要取消%1的定时发布吗？").arg(due_text(run)),
+                            QMessageBox::No))
+        return;
+    service_.cancel(run.id);
+}
+
+void ScheduledRunsView::delete_damaged(const ScheduledRun& run) {
+    if (!msg_confirm_delete(this, QStringLiteral("该定时发布任务已损坏，无法发布。确定要删除吗？"),
                             QMessageBox::No))
         return;
     service_.cancel(run.id);

@@ -14,8 +14,8 @@ class ScheduleService;
 
 namespace widgets {
 
-// The waiting scheduled runs with their countdowns, each to be moved or cancelled; and the question about a
-// run whose time passed while the program was closed or the machine slept.
+// The waiting scheduled runs with their countdowns, each to be moved or cancelled (a damaged one only
+// deleted); and the question about a run whose time passed while the program was closed or the machine slept.
 class ScheduledRunsView : public QWidget {
     Q_OBJECT
   public:
@@ -32,6 +32,7 @@ class ScheduledRunsView : public QWidget {
     void refresh_countdowns();
     void move_run(const ScheduledRun& run);
     void cancel_run(const ScheduledRun& run);
+    void delete_damaged(const ScheduledRun& run);
     void ask_about(const std::vector<ScheduledRun>& missed);
     QWidget* operations_cell(const ScheduledRun& run);
 

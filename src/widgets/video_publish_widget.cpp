@@ -62,7 +62,9 @@ VideoPublishWidget::VideoPublishWidget(platforms::PublishingService& service,
     connect(ui_->comboBox_groups, &QComboBox::currentTextChanged, ui_->comboBox_groups, &QWidget::setToolTip);
     connect(ui_->pushButton_retry_failed, &QPushButton::clicked, this,
             guarded(this, QStringLiteral("重发失败项"), [this] { retry_failed(); }));
-    connect(&service_, &platforms::PublishingService::runEnded, this, &VideoPublishWidget::run_ended);
+    connect(&service_, &platforms::PublishingService::runEnded, this, [this](qint64 run) {
+        run_handler(this, QStringLiteral("刷新发布状态"), [this, run] { run_ended(run); });
+    });
     state_refresh_.setInterval(kStateRefreshMs);
     connect(&state_refresh_, &QTimer::timeout, this,
             [this] { run_handler(this, QStringLiteral("刷新发布状态"), [this] { show_publish_states(); }); });

@@ -9,13 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstring>
 
+#include "app/instance_handover.h"
 #include "app/main_window.h"
 #include "browser/chrome_profile.h"
 #include "core/db.h"
@@ -23,6 +26,7 @@
 #include "core/protection_check.h"
 #include "support/app_dir.h"
 #include "support/child_mode.h"
+#include "support/other_connection.h"
 #include "support/program_run.h"
 #include "widgets/factories.h"
 
@@ -55,6 +59,30 @@ const test_support::ChildMode run_in_tray("run-in-tray", [](const QStringList& a
                 in_tray = true;
                 tell("in tray\n");
             }
+        }
+    });
+    watch.start(10);
+    char name[] = "zadeviv";
+    char* argv[] = {name, nullptr};
+    return run_program(1, argv);
+});
+
+// The whole program in the folder given as argument, ended by "退出程序" once its window is up; says on
+// standard output (kept aside from the console) whether its hand-over socket was there just before.
+const test_support::ChildMode quit_from_tray("quit-from-tray", [](const QStringList& arguments) {
+    const QString dir = arguments.value(0);
+    locations::set_app_path_for_tests(dir);
+    qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
+    const int told = ::dup(STDOUT_FILENO);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* main = qobject_cast<MainWindow*>(window);
+            if (!main || !main->isVisible()) continue;
+            const bool there = QFile::exists(InstanceHandover::socket_path(locations::home_path()));
+            const char* what = there ? "socket there\n" : "no socket\n";
+            [[maybe_unused]] auto written = ::write(told, what, std::strlen(what));
+            main->tray_icon()->contextMenu()->findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
         }
     });
     watch.start(10);
@@ -230,4 +258,67 @@ TEST(Startup, AChangedProtectionKeyIsToldOnceWithTheAccountsToFillInAgain) {
     EXPECT_EQ(second.status, 0);
     EXPECT_TRUE(second.boxes.isEmpty());
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Startup, ALedgerTableWithOtherColumnsIsKeptAsideInOneSentenceAndANewOneIsMade) {
+    TestAppDir app;
+    qputenv("XDG_CONFIG_HOME", app.file("config").toUtf8());
+    db::DB::close();
+    {
+        test_support::OtherConnection other(app.file("db.db"));
+        other.exec("DROP TABLE publish_record");
+        other.exec("CREATE TABLE publish_record (id INTEGER PRIMARY KEY, title TEXT, note TEXT)");
+        other.exec("INSERT INTO publish_record (title, note) VALUES ('旧记录', '手工改过')");
+    }
+    const test_support::ProgramRun first = test_support::run_program_once();
+    const test_support::ProgramRun second = test_support::run_program_once();
+    qunsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(first.status, 0);
+    ASSERT_EQ(first.boxes.size(), 1) << first.boxes.join('\n').toStdString();
+    const QString told = first.boxes[0];
+    EXPECT_FALSE(told.contains('\n')) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("publish_record"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("缺少列"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("CREATE"))) << told.toStdString();
+    EXPECT_EQ(second.status, 0);
+    EXPECT_TRUE(second.boxes.isEmpty()) << second.boxes.join('\n').toStdString();
+
+    test_support::OtherConnection store(app.file("db.db"));
+    const QString kept = store.text(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'publish_record_damaged_%'");
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(told.contains(kept)) << told.toStdString();
+    EXPECT_EQ(store.text(("SELECT title || note FROM " + kept.toStdString()).c_str()),
+              QStringLiteral("旧记录手工改过"));
+    EXPECT_EQ(store.text("SELECT count(*) FROM pragma_table_info('publish_record') WHERE name = 'run_id'"),
+              QStringLiteral("1"));
+    EXPECT_FALSE(
+        store
+            .text("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'publish_run_damaged_%'")
+            .isEmpty())
+        << "runs go aside with their records";
+}
+
+TEST(Startup, QuittingFromTheTrayRemovesTheHandOverSocket) {
+    TestAppDir app(false);
+    QTemporaryDir runtime;
+    const QByteArray previous_runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", app.file("config").toUtf8());
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::SeparateChannels);
+    copy.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--child-mode=quit-from-tray"), app.path()});
+    const bool ended = copy.waitForFinished(30000);
+    if (!ended) copy.kill();
+    const QString said = QString::fromUtf8(copy.readAllStandardOutput());
+    const QString socket = InstanceHandover::socket_path(locations::home_path());
+    qputenv("XDG_RUNTIME_DIR", previous_runtime);
+    qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(copy.exitCode(), 5) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("socket there"))) << said.toStdString();
+    EXPECT_TRUE(socket.startsWith(runtime.path())) << socket.toStdString();
+    EXPECT_FALSE(QFile::exists(socket));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QStringList>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "core/pause.h"
@@ -9,17 +11,38 @@
 #include "gather/gather_request.h"
 #include "gather/gather_site.h"
 #include "gather/gather_video_by_user_update.h"
+#include "gather/search_budget.h"
 #include "sites/dayu_site.h"
 #include "sites/haokan_site.h"
 #include "sites/xigua_site.h"
 #include "support/app_dir.h"
+#include "support/child_mode.h"
 #include "support/loopback_server.h"
+#include "support/memory_limit.h"
 #include "support/qt_helpers.h"
 #include "support/qt_print.h"
 
 namespace {
 
 using nlohmann::json;
+
+// Searches "all pages" of the Xigua author at the stand-in given as argument, with room for 512 MB more
+// than it holds at the start, and prints how many rows the search kept.
+const test_support::ChildMode search_under_limit(
+    "author-search-under-limit", [](const QStringList& arguments) {
+        const QString base = arguments.value(0);
+        test_support::TestAppDir app{false};
+        app.write_hosts(
+            QStringLiteral("http://127.0.0.1:9"),
+            {{QStringLiteral("xigua_feed"), base}, {QStringLiteral("domain_xigua"), base.mid(7)}});
+        core::set_pause_scale_for_tests(0.01);
+        if (!test_support::limit_memory_growth(512u << 20)) return 3;
+        const gather::VideoMap result = gather::GatherVideoByUserUpdate({base + "/home/u1/"}, 100).run();
+        std::printf("rows=%zu first=%s\n", result.size(),
+                    result.empty() ? "" : qUtf8Printable(result.videos().front().third_id));
+        std::fflush(stdout);
+        return 0;
+    });
 
 TEST(AuthorIds, EveryLinkFormOfTheThreeSitesYieldsItsId) {
     test_support::TestAppDir app{false};
@@ -147,6 +170,27 @@ TEST(AuthorSearch, LinksThatNameNoAuthorStillGiveOneEmptyResult) {
     QCoreApplication::processEvents();
     EXPECT_EQ(emitted, 1);
     EXPECT_TRUE(empty);
+}
+
+TEST(AuthorSearch, AListingWithoutEndStopsAtTheSearchCapSaysSoAndKeepsTheRowsFound) {
+    sites::XiguaSite xigua;
+    // About 8 MB a page, as the real feed gave when it ran a machine out of memory.
+    xigua.set_endless_feed(50000);
+    xigua.start();
+    const std::unique_ptr<QProcess> child =
+        test_support::ChildMode::start(QStringLiteral("author-search-under-limit"), {xigua.base()});
+    if (!child->waitForFinished(60000)) {
+        child->kill();
+        child->waitForFinished();
+        FAIL() << "the search did not end";
+    }
+    const QString out = QString::fromUtf8(child->readAllStandardOutput());
+    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child->exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("rows=%1 first=9999998").arg(gather::SearchBudget::kMaxRows)))
+        << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral("已达到单次搜索的上限")), 1) << out.toStdString();
+    EXPECT_EQ(xigua.seen_at("/video/app/user/home/").size(), 1u) << "no page read past the cap";
 }
 
 }  // namespace

@@ -133,6 +133,15 @@ QString line(const char* what, const QString& title) {
     return QStringLiteral("测试平台") + QString::fromUtf8(what) + title;
 }
 
+// A file of `size` bytes (a hole, so a large one costs nothing) last written `days` ago.
+bool write_aged(const QString& path, int days, qint64 size = 1000) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) return false;
+    // Set after the size, or the change would stamp it with the present time.
+    return file.setFileTime(QDateTime::currentDateTime().addDays(-days).addSecs(-60),
+                            QFileDevice::FileModificationTime);
+}
+
 int mode_of(const QString& path) {
     struct stat info {};
     return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
@@ -242,28 +251,22 @@ TEST_F(JobRunnerTest, FailureEvidenceIsKeptTenDaysWithinItsCapAndOwnerOnly) {
     const QString folder = app.file(QStringLiteral("static/log/failures"));
     ASSERT_TRUE(QDir().mkpath(folder));
     // Named oldest first; each is 1000 bytes and as old as its days.
-    const std::pair<const char*, int> files[] = {{"eleven_days.png", 11},
-                                                 {"nine_days.png", 9},
-                                                 {"two_days.html", 2},
-                                                 {"one_day.png", 1},
-                                                 {"today.html", 0}};
-    for (const auto& [name, days] : files) {
-        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(1000, 'x'));
-        // Written out first, or closing the file would stamp it with the present time.
-        ASSERT_TRUE(file.flush());
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days).addSecs(-60),
-                                     QFileDevice::FileModificationTime));
-    }
+    const std::pair<const char*, int> files[] = {{"toutiao_1_20000101_000000_011.png", 11},
+                                                 {"qq_om_2_20000101_000000_009.png", 9},
+                                                 {"weibo_3_20000101_000000_002.html", 2},
+                                                 {"toutiao_1_20000101_000000_001.png", 1},
+                                                 {"toutiao_1_20000101_000000_000.html", 0}};
+    for (const auto& [name, days] : files)
+        ASSERT_TRUE(write_aged(folder + QLatin1Char('/') + QLatin1String(name), days));
     const auto left = [&] { return QDir(folder).entryList(QDir::Files, QDir::Time | QDir::Reversed); };
 
     // Room for three: the one past ten days goes for its age, the oldest of the rest for room.
-    platforms::prune_failure_evidence(10, 3000);
-    EXPECT_EQ(left(), QStringList({"two_days.html", "one_day.png", "today.html"}));
+    EXPECT_TRUE(platforms::prune_failure_evidence(10, 3000));
+    EXPECT_EQ(left(), QStringList({"weibo_3_20000101_000000_002.html", "toutiao_1_20000101_000000_001.png",
+                                   "toutiao_1_20000101_000000_000.html"}));
 
     // A failing item prunes (with the delivered limits) before it adds its own two files, owner only.
-    QFile old_file(folder + QStringLiteral("/two_days.html"));
+    QFile old_file(folder + QStringLiteral("/weibo_3_20000101_000000_002.html"));
     ASSERT_TRUE(old_file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(old_file.setFileTime(QDateTime::currentDateTime().addDays(-10).addSecs(-60),
                                      QFileDevice::FileModificationTime));
@@ -274,12 +277,50 @@ TEST_F(JobRunnerTest, FailureEvidenceIsKeptTenDaysWithinItsCapAndOwnerOnly) {
     }
     const QStringList now = left();
     ASSERT_EQ(now.size(), 4) << now.join(' ').toStdString();
-    EXPECT_EQ(now.mid(0, 2), QStringList({"one_day.png", "today.html"}));
+    EXPECT_EQ(now.mid(0, 2),
+              QStringList({"toutiao_1_20000101_000000_001.png", "toutiao_1_20000101_000000_000.html"}));
     EXPECT_EQ(mode_of(folder), 0700);
     for (const QString& name : now.mid(2)) {
         EXPECT_TRUE(name.startsWith(QStringLiteral("fake_%1_").arg(account.id))) << name.toStdString();
         EXPECT_EQ(mode_of(folder + QLatin1Char('/') + name), 0600) << name.toStdString();
     }
+}
+
+TEST_F(JobRunnerTest, PruningRemovesOnlyItsOwnEvidenceAndNeverThroughALink) {
+    const QString folder = app.file(QStringLiteral("static/log/failures"));
+    const QString elsewhere = app.file(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString ours = QStringLiteral("toutiao_1_20000101_000000_000.png");
+    // Old and large, but not ours: an operator's backup, a picture named by hand, and a link named like
+    // evidence that leads to an old file outside.
+    ASSERT_TRUE(write_aged(folder + QStringLiteral("/backup.tar"), 30, 600LL * 1024 * 1024));
+    ASSERT_TRUE(write_aged(folder + QStringLiteral("/notes.png"), 30));
+    ASSERT_TRUE(write_aged(folder + QLatin1Char('/') + ours, 30));
+    ASSERT_TRUE(write_aged(elsewhere + QLatin1Char('/') + ours, 30));
+    ASSERT_TRUE(QFile::link(elsewhere + QLatin1Char('/') + ours,
+                            folder + QStringLiteral("/weibo_2_20000101_000000_000.png")));
+    ASSERT_TRUE(write_aged(folder + QStringLiteral("/weibo_2_20000101_000000_001.html"), 0));
+
+    EXPECT_TRUE(platforms::prune_failure_evidence(10, 3000));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name),
+              QStringList({"backup.tar", "notes.png", "weibo_2_20000101_000000_000.png",
+                           "weibo_2_20000101_000000_001.html"}))
+        << "the old evidence went; the 600 MB that is not ours neither went nor took the room of the new";
+    EXPECT_TRUE(QFile::exists(elsewhere + QLatin1Char('/') + ours));
+
+    // The folder replaced by a link into another folder: refused in one line, nothing there removed or
+    // made private.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::setPermissions(elsewhere, QFileDevice::Permissions(0x7755)));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    test_support::CapturedOutput output;
+    EXPECT_FALSE(platforms::prune_failure_evidence(10, 0));
+    EXPECT_TRUE(QFile::exists(elsewhere + QLatin1Char('/') + ours));
+    EXPECT_EQ(mode_of(elsewhere), 0755);
+    const QStringList said = output.messages();
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("链接"))) << said[0].toStdString();
 }
 
 TEST_F(JobRunnerTest, PublishJobWithoutAHomePageTriesNoItemAndQuitsItsBrowser) {

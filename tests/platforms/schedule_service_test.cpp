@@ -11,6 +11,7 @@
 #include "platforms/publishing_service.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
+#include "support/other_connection.h"
 #include "support/qt_helpers.h"
 #include "support/replaced_jobs.h"
 
@@ -207,6 +208,65 @@ TEST_F(ScheduleServiceTest, AMovedRunKeepsToItsNewTimeAndIsToldOnceWithinTheHour
     ASSERT_TRUE(wait_until([&] { return !published().isEmpty(); }));
     ASSERT_TRUE(pool_.wait_for_done(10000));
     EXPECT_TRUE(missed_.empty());
+}
+
+TEST_F(ScheduleServiceTest, ADueRunWhileAnotherProgramHoldsTheWriteLockIsToldOnceAndStartsOnceItIsFree) {
+    const std::unique_ptr<platforms::ScheduleService> service = make_service();
+    service->schedule(run_at(clock_.addSecs(2)));
+    service->begin();
+    let_it_tick();
+    test_support::CapturedOutput output;
+    const auto told = [&] { return output.messages().filter(QStringLiteral("暂时无法开始")).size(); };
+    {
+        test_support::OtherConnection other(app_.file(QStringLiteral("db.db")));
+        other.exec("BEGIN IMMEDIATE");
+        other.exec("INSERT INTO account_group (name) VALUES ('other')");
+        clock_ = clock_.addSecs(2);
+        // Each look waits out the store's busy limit before its claim fails.
+        ASSERT_TRUE(wait_until([&] { return told() > 0; }, 30000));
+        wait_until([] { return false; }, 1000);
+        EXPECT_EQ(told(), 1) << output.text().toStdString();
+        EXPECT_TRUE(published().isEmpty());
+        other.exec("ROLLBACK");
+    }
+    ASSERT_TRUE(wait_until([&] { return !published().isEmpty(); }, 30000));
+    ASSERT_TRUE(pool_.wait_for_done(10000));
+    let_it_tick();
+    EXPECT_EQ(published(), QStringList{QStringLiteral("%1 user_toutiao 早+晚").arg(gid_)});
+    EXPECT_TRUE(service->runs().empty());
+    EXPECT_EQ(told(), 1);
+    EXPECT_TRUE(output.messages().filter(QStringLiteral("数据库正被其他程序占用")).size() == 1)
+        << output.text().toStdString();
+}
+
+TEST_F(ScheduleServiceTest, ARunWhoseItemsOrTimeCannotBeReadIsNeverStartedAskedAboutOrToldOf) {
+    const std::unique_ptr<platforms::ScheduleService> service = make_service();
+    std::vector<qint64> soon;
+    QObject::connect(service.get(), &platforms::ScheduleService::dueSoon,
+                     [&](const ScheduledRun& run) { soon.push_back(run.id); });
+    const qint64 bad_items = service->schedule(run_at(clock_.addSecs(-60)));
+    const qint64 bad_time = service->schedule(run_at(clock_.addSecs(60)));
+    test_support::OtherConnection other(app_.file(QStringLiteral("db.db")));
+    other.exec(
+        "UPDATE scheduled_run SET items = 'not a list' WHERE id = (SELECT min(id) FROM scheduled_run)");
+    other.exec("UPDATE scheduled_run SET due_at = '' WHERE id = (SELECT max(id) FROM scheduled_run)");
+
+    std::vector<ScheduledRun> runs = service->runs();
+    ASSERT_EQ(runs.size(), 2u);
+    for (const ScheduledRun& run : runs) EXPECT_TRUE(run.damaged) << run.id;
+    service->begin();
+    clock_ = clock_.addSecs(120);
+    let_it_tick();
+    service->start_now(bad_items);
+    service->start_now(bad_time);
+    let_it_tick();
+    EXPECT_TRUE(missed_.empty());
+    EXPECT_TRUE(soon.empty());
+    EXPECT_TRUE(published().isEmpty());
+    EXPECT_EQ(other.text("SELECT count(*) FROM scheduled_run WHERE started_at = ''"), QStringLiteral("2"));
+    service->cancel(bad_items);
+    service->cancel(bad_time);
+    EXPECT_TRUE(service->runs().empty());
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "core/process_runner.h"
 #include "media_fixture.h"
 #include "support/app_dir.h"
+#include "video/chain_request.h"
 
 using namespace video_test;
 
@@ -153,6 +155,63 @@ TEST_F(ZadevivProcessTest, NeverWritesOverOneOfItsInputs) {
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         EXPECT_EQ(test_support::read_bytes(c.overwritten), before);
     }
+}
+
+// The chain mode fed from a shell: the request on standard input, killed if it runs past the limit.
+Outcome chain_mode(const video::ChainRequest& request) {
+    QProcess child;
+    child.start(QStringLiteral(ZADEVIV_BINARY_DIR "/zadeviv-process"), {QStringLiteral("--run-chain")});
+    Outcome run;
+    if (!child.waitForStarted(5000)) return run;
+    child.write(video::chain_request_json(request));
+    child.closeWriteChannel();
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        return run;
+    }
+    run.exit_code = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    run.out = QString::fromUtf8(child.readAllStandardOutput());
+    run.err = QString::fromUtf8(child.readAllStandardError());
+    return run;
+}
+
+TEST_F(ZadevivProcessTest, TheChainModeChecksAHandWrittenRequestAsTheProgramDoesBeforeSending) {
+    const QString source = path("left_white.mp4");
+    const QString linked = path("chain-linked.mp4");
+    QFile::link(source, linked);
+    const auto request_for = [&](const QString& output, double speed) {
+        video::ChainRequest request;
+        request.inputs.source = {source, video::probe_media(source)};
+        request.inputs.options.speed = speed;
+        request.output = output;
+        request.stall_limit = std::chrono::seconds(20);
+        return request;
+    };
+    struct Case {
+        const char* name;
+        video::ChainRequest request;
+        int exit_code;
+        QString said;
+    };
+    const Case cases[] = {
+        {"output is the source", request_for(source, 1.0), 2, QStringLiteral("输出文件不能是输入文件")},
+        {"output is a link to the source", request_for(linked, 1.0), 2,
+         QStringLiteral("输出文件不能是输入文件")},
+        {"a speed without bound", request_for(path("fast.mp4"), 1e308), 2, QStringLiteral("播放速度")},
+        {"a speed of nothing", request_for(path("fast.mp4"), 0), 2, QStringLiteral("播放速度")},
+        {"a request within the ranges", request_for(path("chained.mp4"), 1.1), 0, QString()},
+    };
+    const QByteArray before = test_support::read_bytes(source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = chain_mode(c.request);
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.said)) << run.out.toStdString();
+        EXPECT_EQ(test_support::read_bytes(source), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("fast.mp4")));
+    EXPECT_NEAR(video::probe_media(path("chained.mp4")).duration, 4 / 1.1, 0.15);
 }
 
 }  // namespace

@@ -609,6 +609,67 @@ TEST_F(PublishPageTest, RunsMissedWhileClosedAreAskedAboutAndRunOnlyOnYes) {
     EXPECT_EQ(find<QTableWidget>("tableWidget_scheduled")->item(0, 1)->text(), QStringLiteral("已到时间"));
 }
 
+TEST_F(PublishPageTest, AStoredRunThatCannotBeReadBackIsMarkedDamagedNeverStartsAndCanOnlyBeDeleted) {
+    const qint64 gid = add_group(QStringLiteral("一组"));
+    add_account(gid, QStringLiteral("weibo"), 0);
+    PublishedTitles weibo(QStringLiteral("weibo"));
+    struct Case {
+        const char* name;
+        const char* damage;  // with ?1 the run's id
+    };
+    const Case cases[] = {
+        {"items that are not JSON", "UPDATE scheduled_run SET items = '[{\"video_title\":' WHERE id = ?1"},
+        {"items that are no list", "UPDATE scheduled_run SET items = '{\"a\":1}' WHERE id = ?1"},
+        {"an empty item list", "UPDATE scheduled_run SET items = '[]' WHERE id = ?1"},
+        {"a time that is not a time", "UPDATE scheduled_run SET due_at = 'next tuesday' WHERE id = ?1"},
+        {"a good run, missed", nullptr},
+    };
+    test_support::OtherConnection other(app_.file(QStringLiteral("db.db")));
+    for (const Case& c : cases) {
+        ScheduledRun run;
+        run.due = QDateTime::currentDateTime().addSecs(-600);
+        run.gid = gid;
+        run.platforms = QStringList{QStringLiteral("weibo")};
+        run.items = {complete_item(QString::fromUtf8(c.name))};
+        const qint64 id = db::scheduled_run_insert(run);
+        if (c.damage)
+            other.exec(QString::fromLatin1(c.damage)
+                           .replace(QStringLiteral("?1"), QString::number(id))
+                           .toUtf8()
+                           .constData());
+    }
+    QStringList asked;
+    set_message_box_hook([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        return QMessageBox::Yes;
+    });
+    schedule_.begin();
+    ASSERT_TRUE(wait_until([&] { return !asked.isEmpty(); }));
+    ASSERT_TRUE(pool_.wait_for_done(10000));
+    wait_until([] { return false; }, 200);
+    ASSERT_EQ(asked.size(), 1) << asked.join('\n').toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("1条视频"))) << asked[0].toStdString();
+    EXPECT_EQ(weibo.titles(), QStringList{QStringLiteral("a good run, missed")});
+
+    auto* table = find<QTableWidget>("tableWidget_scheduled");
+    ASSERT_EQ(table->rowCount(), 4);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(table->item(row, 1)->text(), QStringLiteral("已损坏"));
+        EXPECT_TRUE(table->item(row, 2)->text().startsWith(QStringLiteral("已损坏")));
+        QStringList offered;
+        for (QPushButton* button : table->cellWidget(row, 4)->findChildren<QPushButton*>())
+            offered << button->text();
+        EXPECT_EQ(offered, QStringList{QStringLiteral("删除")});
+    }
+    asked.clear();
+    table->cellWidget(0, 4)->findChild<QPushButton*>()->click();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(schedule_.runs().size(), 3u);
+    EXPECT_EQ(weibo.titles().size(), 1) << "nothing damaged ever started";
+}
+
 TEST_F(PublishPageTest, PasswordPlatformsGoStraightToTheChoiceDialog) {
     store_items(1);
     const qint64 gid = add_group(QStringLiteral("一组"));

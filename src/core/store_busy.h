@@ -1,0 +1,13 @@
+#pragma once
+
+#include "error.h"
+
+namespace db {
+
+// Another program held the store's write lock for longer than a write waits: the same write may work later.
+class StoreBusy : public core::Error {
+  public:
+    using core::Error::Error;
+};
+
+}  // namespace db
