@@ -19,8 +19,6 @@ struct RowProgress {
 // One imported video of the processing page and the options it will be processed with.
 struct ProcessingRecord {
     bool checked = true;
-    int third_id = 0;
-    QString source = QStringLiteral("local");
     QString title;
     QString filepath;
     VideoOptions options;

@@ -50,41 +50,43 @@ QString ProcessingService::import_title(const QString& path) {
     return pieces.join(QString());
 }
 
-std::vector<ProcessingRecord> ProcessingService::import_files(const QStringList& paths) {
+void ProcessingService::import_files(const QStringList& paths) {
     std::vector<ProcessingRecord> records(paths.size());
     for (int i = 0; i < paths.size(); ++i) {
         ProcessingRecord& record = records[i];
-        record.third_id = i;
         record.title = import_title(paths[i]);
         record.filepath = paths[i];
         record.options.music_id = 0;
     }
-    return records;
+    rows_.replace(std::move(records));
 }
 
-void ProcessingService::start_batch(const std::vector<ProcessingRecord*>& rows,
-                                    const BatchOptions& values) const {
+void ProcessingService::start_batch(const std::vector<int>& rows, const BatchOptions& values) {
     QStringList titles;
-    for (const ProcessingRecord* record : rows) titles << files::clear_title_character(record->title);
+    for (int row : rows) titles << files::clear_title_character(rows_.record(row).title);
     const QStringList outputs = batch_output_paths(output_dir_, titles);
+    std::vector<VideoOptions> options;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ProcessingRecord& record = rows_.record(rows[i]);
+        VideoOptions& row_options = options.emplace_back(record.options);
+        row_options.watermark_filepath = values.watermark_filepath;
+        row_options.watermark_position = values.watermark_position;
+        row_options.header_filepath = values.header_filepath;
+        row_options.tailer_filepath = values.tailer_filepath;
+        check_options(row_options);
+        check_output(outputs[int(i)], chain_inputs(record.filepath, row_options, QString()));
+    }
     std::vector<core::PoolJob> jobs;
     for (size_t i = 0; i < rows.size(); ++i) {
-        ProcessingRecord& record = *rows[i];
-        record.options.watermark_filepath = values.watermark_filepath;
-        record.options.watermark_position = values.watermark_position;
-        record.options.header_filepath = values.header_filepath;
-        record.options.tailer_filepath = values.tailer_filepath;
-        check_options(record.options);
-        check_output(outputs[int(i)], chain_inputs(record.filepath, record.options, QString()));
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        ProcessingRecord& record = *rows[i];
+        rows_.change(rows[i], [&](ProcessingRecord& record) { record.options = options[i]; });
+        const ProcessingRecord& record = rows_.record(rows[i]);
         record.progress->process_num = 0;
         record.progress->state = RunState::idle;
         TranscodingJob job{record.title, record.filepath, record.options, outputs[int(i)], record.progress};
         jobs.push_back({QStringLiteral("转码视频“%1”").arg(record.title), [job] { transcoding_video(job); }});
     }
     pool_.start(std::move(jobs));
+    rows_.watch_progress();
 }
 
 void ProcessingService::preview_music(qint64 music_id) {

@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "core/worker_pool.h"
 #include "processing_record.h"
+#include "processing_rows.h"
 
 namespace video {
 
@@ -29,7 +30,7 @@ struct StillFrame {
 };
 
 // What the processing page and its options dialog need below the widgets: the folders, the music choices,
-// importing, the batches, and the music preview and still frame that read or fetch files off the
+// the imported rows, the batches, and the music preview and still frame that read or fetch files off the
 // interface thread.
 class ProcessingService : public QObject {
     Q_OBJECT
@@ -44,13 +45,16 @@ class ProcessingService : public QObject {
     static std::vector<MusicRecord> music_choices();
     // The title a file is imported under: its cleaned name without the extension and without dots.
     static QString import_title(const QString& path);
-    // One record per file, in order, with the import values.
-    static std::vector<ProcessingRecord> import_files(const QStringList& paths);
 
-    // Writes the page-wide values into the records and queues them as one batch; returns at once. A row whose
-    // options are out of range or whose output would overwrite one of its inputs throws OptionError, and
-    // nothing is queued.
-    void start_batch(const std::vector<ProcessingRecord*>& rows, const BatchOptions& values) const;
+    ProcessingRows& rows() { return rows_; }
+    const ProcessingRows& rows() const { return rows_; }
+    // The files replace the rows, one each, in order, with the import values.
+    void import_files(const QStringList& paths);
+
+    // Writes the page-wide values into the given rows and queues them as one batch; returns at once. A row
+    // whose options are out of range or whose output would overwrite one of its inputs throws OptionError,
+    // and nothing is written or queued.
+    void start_batch(const std::vector<int>& rows, const BatchOptions& values);
 
     // Fetches the catalogue music when its file is missing, then emits music_ready. Nothing for id 0.
     void preview_music(qint64 music_id);
@@ -67,6 +71,7 @@ class ProcessingService : public QObject {
     QString data_dir_;
     QString output_dir_;
     QString temp_dir_;
+    ProcessingRows rows_;
 };
 
 }  // namespace video

@@ -13,6 +13,7 @@
 #include "music_choices.h"
 #include "option_spin_ranges.h"
 #include "ui_VideoEditDialog.h"
+#include "video/processing_rows.h"
 #include "video/processing_service.h"
 
 namespace widgets {
@@ -25,11 +26,13 @@ QString crop_text(const video::CropRect& rect) {
 
 }  // namespace
 
-VideoEditDialog::VideoEditDialog(video::ProcessingRecord& video_info, video::ProcessingService& service,
+VideoEditDialog::VideoEditDialog(video::ProcessingRows& rows, int row, video::ProcessingService& service,
                                  QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui_VideoEditDialog>()),
-      video_info_(video_info),
+      rows_(rows),
+      row_(row),
+      video_info_(rows.record(row)),
       service_(service) {
     ui_->setupUi(this);
     apply_option_ranges(*ui_);
@@ -98,7 +101,7 @@ void VideoEditDialog::choose_zone_event() {
 }
 
 void VideoEditDialog::save_event() {
-    video::VideoOptions& options = video_info_.options;
+    video::VideoOptions options = video_info_.options;
     if (const std::optional<QRect> region = view_ ? view_->item()->region() : std::nullopt) {
         if (region->x() > video_size_.width() / 2.0) {
             msg_warning(this, QStringLiteral("裁剪坐标范围错误"));
@@ -114,7 +117,11 @@ void VideoEditDialog::save_event() {
     options.light = ui_->colorx_editor->value();
     options.speed = ui_->speedx_editor->value();
     options.music_id = ui_->comboBox_bgm->currentData().toLongLong();
-    video_info_.music_name = ui_->comboBox_bgm->currentText();
+    const QString music_name = ui_->comboBox_bgm->currentText();
+    rows_.change(row_, [&](video::ProcessingRecord& record) {
+        record.options = options;
+        record.music_name = music_name;
+    });
     close();
 }
 

@@ -10,6 +10,7 @@ class QLabel;
 class Ui_VideoEditDialog;
 
 namespace video {
+class ProcessingRows;
 class ProcessingService;
 struct StillFrame;
 }  // namespace video
@@ -19,11 +20,11 @@ namespace widgets {
 class GraphicsView;
 
 // The options of one processing row, with the crop region drawn on a still frame of its video. Saving writes
-// straight into the row's record; closing any other way leaves the record as it was.
+// them into the row of the list; closing any other way leaves the row as it was.
 class VideoEditDialog : public QDialog {
     Q_OBJECT
   public:
-    VideoEditDialog(video::ProcessingRecord& video_info, video::ProcessingService& service,
+    VideoEditDialog(video::ProcessingRows& rows, int row, video::ProcessingService& service,
                     QWidget* parent = nullptr);
     ~VideoEditDialog() override;
 
@@ -37,7 +38,10 @@ class VideoEditDialog : public QDialog {
     void play_video();
 
     std::unique_ptr<Ui_VideoEditDialog> ui_;
-    video::ProcessingRecord& video_info_;
+    video::ProcessingRows& rows_;
+    int row_;
+    // The row as it stood when the dialog opened; the list is not replaced while the dialog is modal.
+    const video::ProcessingRecord video_info_;
     video::ProcessingService& service_;
     QLabel* frame_note_ = nullptr;
     GraphicsView* view_ = nullptr;

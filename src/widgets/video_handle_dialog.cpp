@@ -2,20 +2,19 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QProgressBar>
-#include <QTableWidgetItem>
 
 #include "core/console.h"
 #include "desktop.h"
 #include "elided_path.h"
 #include "factories.h"
-#include "gather/gather_site.h"
 #include "guarded_handler.h"
 #include "music_choices.h"
 #include "option_spin_ranges.h"
+#include "progress_bar_delegate.h"
 #include "read_qss.h"
 #include "ui_VideoHandle.h"
 #include "video/option_error.h"
+#include "video/processing_rows.h"
 #include "video/processing_service.h"
 #include "video_edit_dialog.h"
 
@@ -23,24 +22,12 @@ namespace widgets {
 
 namespace {
 
-constexpr int kTitleColumn = 1;
-constexpr int kProgressColumn = 2;
-
-QString yes_no(bool value) {
-    return value ? QStringLiteral("是") : QStringLiteral("否");
-}
-
-QTableWidgetItem* option_item(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::NoItemFlags);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+constexpr int kProgressBarWidth = 78;
 
 }  // namespace
 
 VideoHandleDialog::VideoHandleDialog(video::ProcessingService& service, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui_VideoHandle>()), service_(service) {
+    : QWidget(parent), ui_(std::make_unique<Ui_VideoHandle>()), service_(service), rows_(service.rows()) {
     ui_->setupUi(this);
     apply_option_ranges(*ui_);
     initUI();
@@ -49,10 +36,17 @@ VideoHandleDialog::VideoHandleDialog(video::ProcessingService& service, QWidget*
 VideoHandleDialog::~VideoHandleDialog() = default;
 
 void VideoHandleDialog::initUI() {
+    QTableView* table = ui_->tableWidget;
+    table->setModel(&rows_);
+    table->setItemDelegateForColumn(
+        video::ProcessingRows::kProgressColumn,
+        new ProgressBarDelegate(table, video::ProcessingRows::kPercentRole, kProgressBarWidth));
     // The columns fit what they hold and the title takes the rest, at any window size.
-    QHeaderView* header = ui_->tableWidget->horizontalHeader();
+    QHeaderView* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(kTitleColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(video::ProcessingRows::kTitleColumn, QHeaderView::Stretch);
+    connect(&rows_, &QAbstractItemModel::modelReset, this, &VideoHandleDialog::show_rows);
+    if (rows_.rowCount() > 0) show_rows();
     ElidedPath::show(ui_->lineEdit_save_dir, service_.output_dir());
     fill_music_choices(ui_->comboBox_bgm, service_.music_choices(), QVariant());
     connect(ui_->pushButton_import_local, &QPushButton::clicked, this,
@@ -75,7 +69,6 @@ void VideoHandleDialog::initUI() {
         choose_file(ui_->watermark_filepath_editor, QStringLiteral("请选择水印图片"),
                     QStringLiteral("Image Files (*.png *.jpg *.jpeg)"));
     });
-    connect(&progress_ticker_, &QTimer::timeout, this, &VideoHandleDialog::refresh_progress);
     init_option_event();
 }
 
@@ -111,10 +104,7 @@ void VideoHandleDialog::local_video_import() {
 }
 
 void VideoHandleDialog::import_videos(const QStringList& paths) {
-    // The old rows' ticks must not be copied onto the new list.
-    ui_->tableWidget->setRowCount(0);
-    records_ = video::ProcessingService::import_files(paths);
-    refresh_table();
+    service_.import_files(paths);
 }
 
 void VideoHandleDialog::choose_file(QLineEdit* target, const QString& title, const QString& filter) {
@@ -123,9 +113,7 @@ void VideoHandleDialog::choose_file(QLineEdit* target, const QString& title, con
 }
 
 void VideoHandleDialog::refresh_table_column(const std::function<void(video::ProcessingRecord&)>& set) {
-    if (records_.empty()) return;
-    for (video::ProcessingRecord& record : records_) set(record);
-    refresh_table();
+    rows_.change_all(set);
 }
 
 void VideoHandleDialog::refresh_bgm_column() {
@@ -137,65 +125,23 @@ void VideoHandleDialog::refresh_bgm_column() {
     });
 }
 
-QString VideoHandleDialog::row_key(const video::ProcessingRecord& record) {
-    return gather::source_mark(record.source) + QString::number(record.third_id);
-}
-
-void VideoHandleDialog::show_progress(QProgressBar* bar, const video::RowProgress& progress) {
-    bar->setValue(progress.process_num.load());
-    const bool failed = progress.state.load() == video::RunState::failed;
-    bar->setFormat(failed ? QStringLiteral("失败") : QStringLiteral("%p%"));
-}
-
-void VideoHandleDialog::refresh_table() {
-    QTableWidget* table = ui_->tableWidget;
-    for (int row = 0; row < table->rowCount() && row < int(records_.size()); ++row)
-        if (QTableWidgetItem* check = table->item(row, 0))
-            records_[row].checked = check->checkState() == Qt::Checked;
+void VideoHandleDialog::show_rows() {
+    QTableView* table = ui_->tableWidget;
     table->setStyleSheet(QStringLiteral("background:#fafafa"));
-    table->setRowCount(int(records_.size()));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const video::ProcessingRecord& record = records_[row];
-        auto* check = new QTableWidgetItem;
-        check->setCheckState(record.checked ? Qt::Checked : Qt::Unchecked);
-        check->setToolTip(row_key(record));
-        table->setItem(row, 0, check);
-        table->setItem(row, kTitleColumn, new QTableWidgetItem(record.title));
-        auto* bar = new QProgressBar;
-        bar->setFixedWidth(78);
-        bar->setAlignment(Qt::AlignCenter);
-        show_progress(bar, *record.progress);
-        table->setCellWidget(row, kProgressColumn, bar);
-        const video::VideoOptions& options = record.options;
-        const QString cells[] = {QString::number(options.remove_start),
-                                 QString::number(options.remove_end),
-                                 yes_no(options.mirrorx),
-                                 yes_no(options.black),
-                                 QString::number(options.light, 'f', 1),
-                                 QString::number(options.speed, 'f', 1),
-                                 record.music_name};
-        for (int i = 0; i < int(std::size(cells)); ++i) table->setItem(row, 3 + i, option_item(cells[i]));
-        table->setCellWidget(row, 10,
-                             link_button_cell(this, QStringLiteral("编辑"), QStringLiteral("编辑视频"),
-                                              [this, row] { video_edit(row); }));
-    }
+    for (int row = 0; row < rows_.rowCount(); ++row)
+        table->setIndexWidget(rows_.index(row, video::ProcessingRows::kEditColumn),
+                              link_button_cell(this, QStringLiteral("编辑"), QStringLiteral("编辑视频"),
+                                               [this, row] { video_edit(row); }));
 }
 
 void VideoHandleDialog::check_all() {
-    if (records_.empty()) return;
-    const bool checked = ui_->checkBox_all->isChecked();
-    QTableWidget* table = ui_->tableWidget;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        table->item(row, 0)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-        records_[row].checked = checked;
-    }
+    rows_.set_all_checked(ui_->checkBox_all->isChecked());
 }
 
 void VideoHandleDialog::video_edit(int row) {
-    VideoEditDialog dialog(records_.at(row), service_, this);
+    VideoEditDialog dialog(rows_, row, service_, this);
     apply_style_sheet(&dialog);
     dialog.exec();
-    refresh_table();
 }
 
 void VideoHandleDialog::play_music() {
@@ -204,11 +150,8 @@ void VideoHandleDialog::play_music() {
 }
 
 void VideoHandleDialog::action_start() {
-    QTableWidget* table = ui_->tableWidget;
-    QStringList keys;
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, 0)->checkState() == Qt::Checked) keys << table->item(row, 0)->toolTip();
-    if (keys.isEmpty()) {
+    const std::vector<int> rows = rows_.checked_rows();
+    if (rows.empty()) {
         msg_warning(this, QStringLiteral("请选择要处理的视频"));
         return;
     }
@@ -219,27 +162,13 @@ void VideoHandleDialog::action_start() {
     if (ui_->watermark_rightbottom->isChecked()) values.watermark_position = QStringLiteral("right_bottom");
     values.header_filepath = ui_->header_filepath->text();
     values.tailer_filepath = ui_->tailer_filepath->text();
-
-    std::vector<video::ProcessingRecord*> rows;
-    for (const QString& key : keys)
-        for (video::ProcessingRecord& record : records_)
-            if (row_key(record) == key) rows.push_back(&record);
     try {
         service_.start_batch(rows, values);
     } catch (const video::OptionError& refused) {
         msg_warning(this, QString::fromUtf8(refused.what()));
         return;
     }
-    if (!progress_ticker_.isActive()) progress_ticker_.start(1000);
-    refresh_progress();
     print_console(QStringLiteral("开始转码任务。。。"));
-}
-
-void VideoHandleDialog::refresh_progress() {
-    QTableWidget* table = ui_->tableWidget;
-    for (int row = 0; row < table->rowCount() && row < int(records_.size()); ++row)
-        if (auto* bar = qobject_cast<QProgressBar*>(table->cellWidget(row, kProgressColumn)))
-            show_progress(bar, *records_[row].progress);
 }
 
 }  // namespace widgets

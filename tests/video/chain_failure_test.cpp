@@ -184,20 +184,22 @@ TEST(ChainChildCrashTest, ACrashedChildFailsOnlyItsRowWithOneLineAndLeavesNoOutp
                           QStringLiteral(ZADEVIV_BINARY_DIR "/zadeviv-process")));
     const SiblingsIn siblings(programs.path());
     core::WorkerPool pool;
-    const video::ProcessingService service(pool);
+    video::ProcessingService service(pool);
     QStringList sources;
     for (const char* name : {"first", "second"})
         sources << make_clip(service.temp_dir() + "/" + name + ".mp4",
                              QStringLiteral("testsrc2=s=64x48:r=10"), 1);
-    std::vector<video::ProcessingRecord> rows = video::ProcessingService::import_files(sources);
+    service.import_files(sources);
     test_support::CapturedOutput console;
-    service.start_batch({&rows[0], &rows[1]}, {});
+    service.start_batch({0, 1}, {});
     ASSERT_TRUE(pool.wait_for_done(60000));
 
     QStringList failed;
     QStringList done;
-    for (const video::ProcessingRecord& row : rows)
-        (row.progress->state == video::RunState::failed ? failed : done) << row.title;
+    for (int row : {0, 1}) {
+        const video::ProcessingRecord& record = service.rows().record(row);
+        (record.progress->state == video::RunState::failed ? failed : done) << record.title;
+    }
     ASSERT_EQ(failed.size(), 1) << done.join(' ').toStdString();
     ASSERT_EQ(done.size(), 1);
     EXPECT_TRUE(console.messages().contains(

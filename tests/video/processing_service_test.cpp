@@ -82,7 +82,7 @@ TEST(ProcessingBatchTest, RefusesARowThatWouldOverwriteOneOfItsInputs) {
     const test_support::TestAppDir app;
     locations::work_ready();
     core::WorkerPool pool;
-    const video::ProcessingService service(pool);
+    video::ProcessingService service(pool);
     // Rows titled "clip" write to <output folder>/clip.mp4.
     const QString output =
         make_clip(service.output_dir() + "/clip.mp4", QStringLiteral("color=c=red:s=32x32"), 1);
@@ -101,9 +101,13 @@ TEST(ProcessingBatchTest, RefusesARowThatWouldOverwriteOneOfItsInputs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        std::vector<video::ProcessingRecord> records = video::ProcessingService::import_files({c.file});
-        records[0].title = QStringLiteral("clip");
-        EXPECT_THROW(service.start_batch({&records[0]}, c.values), video::OptionError);
+        service.import_files({service.temp_dir() + "/first.mp4", c.file});
+        service.rows().change(1,
+                              [](video::ProcessingRecord& record) { record.title = QStringLiteral("clip"); });
+        EXPECT_THROW(service.start_batch({0, 1}, c.values), video::OptionError);
+        for (int row : {0, 1})
+            EXPECT_TRUE(service.rows().record(row).options.tailer_filepath.isEmpty())
+                << "a refused batch writes into no row";
     }
     EXPECT_EQ(pool.running_batches(), 0) << "a refused batch queues nothing";
 }

@@ -64,9 +64,9 @@ class VideoEditDialogTest : public ::testing::Test {
         set_message_box_hook(nullptr);
     }
 
-    // Opens the dialog on the record and waits for its still frame.
+    // Opens the dialog on the second row of a list, the record in it, and waits for its still frame.
     void open() {
-        dialog_ = std::make_unique<VideoEditDialog>(record_, *service_);
+        make_dialog();
         dialog_->show();
         ASSERT_TRUE(wait_until([&] { return dialog_->findChild<GraphicsView*>() != nullptr; }));
         view_ = dialog_->findChild<GraphicsView*>();
@@ -80,6 +80,14 @@ class VideoEditDialogTest : public ::testing::Test {
         return widget<W>(*dialog_, QString::fromLatin1(name));
     }
     QPushButton* save() const { return find<QPushButton>("btn_save"); }
+    void make_dialog() {
+        video::ProcessingRecord other;
+        other.title = QStringLiteral("other");
+        service_->rows().replace({other, record_});
+        dialog_ = std::make_unique<VideoEditDialog>(service_->rows(), 1, *service_);
+    }
+    // The dialog's row as the list holds it.
+    const video::ProcessingRecord& row() const { return service_->rows().record(1); }
 
     // Shows the picture at its own size with `point` (picture pixels) in the middle of the view.
     void actual_size_around(QPointF point) const {
@@ -156,8 +164,8 @@ TEST_F(VideoEditDialogTest, ARegionSavesTheRectangleDrawnWhicheverWayItWasDragge
         drag(on_view(c.from), on_view(c.to));
         ASSERT_TRUE(save()->isEnabled());
         save()->click();
-        ASSERT_TRUE(record_.options.crop_rect.has_value());
-        const video::CropRect& rect = *record_.options.crop_rect;
+        ASSERT_TRUE(row().options.crop_rect.has_value());
+        const video::CropRect& rect = *row().options.crop_rect;
         EXPECT_EQ(QRect(rect.x, rect.y, rect.width, rect.height),
                   QRect(c.saved.x, c.saved.y, c.saved.width, c.saved.height));
         EXPECT_FALSE(dialog_->isVisible());
@@ -178,12 +186,13 @@ TEST_F(VideoEditDialogTest, ARegionRightOfTheMiddleIsRefusedButTheOtherOptionsAr
     save()->click();
 
     EXPECT_EQ(warnings_, QStringList{QStringLiteral("裁剪坐标范围错误")});
-    ASSERT_TRUE(record_.options.crop_rect.has_value());
-    EXPECT_EQ(record_.options.crop_rect->x, 10) << "the earlier region stays";
-    EXPECT_DOUBLE_EQ(record_.options.speed, 1.2);
-    EXPECT_TRUE(record_.options.mirrorx);
-    EXPECT_EQ(record_.options.music_id, 7);
-    EXPECT_EQ(record_.music_name, QStringLiteral("晨光（30秒）"));
+    ASSERT_TRUE(row().options.crop_rect.has_value());
+    EXPECT_EQ(row().options.crop_rect->x, 10) << "the earlier region stays";
+    EXPECT_DOUBLE_EQ(row().options.speed, 1.2);
+    EXPECT_TRUE(row().options.mirrorx);
+    EXPECT_EQ(row().options.music_id, 7);
+    EXPECT_EQ(row().music_name, QStringLiteral("晨光（30秒）"));
+    EXPECT_FALSE(service_->rows().record(0).options.mirrorx) << "the other row is left alone";
     EXPECT_FALSE(dialog_->isVisible());
 }
 
@@ -203,18 +212,18 @@ TEST_F(VideoEditDialogTest, OptionsLoadFromTheRecordAndOnlySavingWritesThemBack)
 
     find<QSpinBox>("video_start_editor")->setValue(3);
     dialog_->close();
-    EXPECT_EQ(record_.options.remove_start, 120) << "closing without saving changes nothing";
+    EXPECT_EQ(row().options.remove_start, 120) << "closing without saving changes nothing";
 
     open();
     find<QSpinBox>("video_start_editor")->setValue(3);
     find<QComboBox>("comboBox_bgm")->setCurrentIndex(0);
     save()->click();
-    EXPECT_EQ(record_.options.remove_start, 3);
-    EXPECT_EQ(record_.options.remove_end, 7);
-    EXPECT_TRUE(record_.options.black);
-    EXPECT_EQ(record_.options.music_id, 0);
-    EXPECT_EQ(record_.music_name, QStringLiteral("-"));
-    EXPECT_FALSE(record_.options.crop_rect.has_value()) << "no region drawn, none saved";
+    EXPECT_EQ(row().options.remove_start, 3);
+    EXPECT_EQ(row().options.remove_end, 7);
+    EXPECT_TRUE(row().options.black);
+    EXPECT_EQ(row().options.music_id, 0);
+    EXPECT_EQ(row().music_name, QStringLiteral("-"));
+    EXPECT_FALSE(row().options.crop_rect.has_value()) << "no region drawn, none saved";
 }
 
 TEST_F(VideoEditDialogTest, PressAndReleaseWithoutMovingDisablesSaveUntilARegionIsDrawn) {
@@ -281,7 +290,7 @@ TEST_F(VideoEditDialogTest, ASourceThatCannotBeOpenedIsToldInsteadOfAnEmptyFrame
     for (const QString& path : {clips_->filePath("broken.mp4"), clips_->filePath("missing.mp4")}) {
         SCOPED_TRACE(path.toStdString());
         record_.filepath = path;
-        dialog_ = std::make_unique<VideoEditDialog>(record_, *service_);
+        make_dialog();
         dialog_->show();
         auto* note = find<QLabel>("label_frame_note");
         ASSERT_TRUE(wait_until([&] { return note->text().startsWith(QStringLiteral("无法打开视频")); }));

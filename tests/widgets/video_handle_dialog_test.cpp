@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,7 +22,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -94,14 +95,23 @@ class VideoHandlePageTest : public ::testing::Test {
     W* find(const char* name) const {
         return widget<W>(*page_, QString::fromLatin1(name));
     }
-    QTableWidget* table() const { return find<QTableWidget>("tableWidget"); }
-    QString cell(int row, int column) const { return table()->item(row, column)->text(); }
-    QProgressBar* bar(int row) const { return qobject_cast<QProgressBar*>(table()->cellWidget(row, 2)); }
+    QTableView* table() const { return find<QTableView>("tableWidget"); }
+    QModelIndex at(int row, int column) const { return table()->model()->index(row, column); }
+    QString cell(int row, int column) const { return at(row, column).data().toString(); }
+    bool ticked(int row) const { return at(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+    // The space bar on the row's check cell, as the operator ticks it from the keyboard.
     void tick(int row, bool on) const {
-        table()->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        if (ticked(row) == on) return;
+        table()->setCurrentIndex(at(row, 0));
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(table(), &space);
+        ASSERT_EQ(ticked(row), on);
     }
+    void edit(int row) const { table()->indexWidget(at(row, 10))->findChild<QPushButton*>()->click(); }
+    // The record behind a row, for what the table does not show.
+    const video::ProcessingRecord& record(int row) const { return service_->rows().record(row); }
     bool ended(int row) const {
-        const video::RunState state = page_->records().at(row).progress->state;
+        const video::RunState state = record(row).progress->state;
         return state == video::RunState::done || state == video::RunState::failed;
     }
 
@@ -126,6 +136,11 @@ TEST_F(VideoHandlePageTest, FormShowsTheDatedOutputFolderAndTheMusicChoices) {
     EXPECT_EQ(music->itemData(1).toLongLong(), 7);
     EXPECT_EQ(find<QPushButton>("action_button")->property("class").toString(), QStringLiteral("primary"));
     EXPECT_TRUE(find<QRadioButton>("watermark_lefttop")->isChecked());
+    QStringList headers;
+    for (int column = 0; column < table()->model()->columnCount(); ++column)
+        headers << table()->model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headers.join(' '),
+              QStringLiteral("# 标题 状态 去片头 去片尾 翻转 黑白化 亮度 速度 背景音乐 操作"));
 }
 
 // The page fills the room it is given: in the window's page stack and in a larger one, with and without
@@ -145,7 +160,7 @@ TEST_F(VideoHandlePageTest, TheListAndTheOptionsGrowWithThePage) {
             QHeaderView* header = table()->horizontalHeader();
             EXPECT_EQ(header->length(), table()->viewport()->width());
             EXPECT_FALSE(table()->horizontalScrollBar()->isVisible());
-            for (int column = 0; column < table()->columnCount(); ++column) {
+            for (int column = 0; column < table()->model()->columnCount(); ++column) {
                 if (column == 1) continue;
                 EXPECT_GT(header->sectionSize(1), header->sectionSize(column)) << column;
             }
@@ -228,12 +243,11 @@ TEST_F(VideoHandlePageTest, ImportTitlesDropTheExtensionDotsAndCleanedCharacters
     QStringList paths;
     for (const auto& [path, title] : cases) paths << path;
     page_->import_videos(paths);
-    ASSERT_EQ(table()->rowCount(), int(std::size(cases)));
-    for (int row = 0; row < table()->rowCount(); ++row) {
+    ASSERT_EQ(table()->model()->rowCount(), int(std::size(cases)));
+    for (int row = 0; row < int(std::size(cases)); ++row) {
         EXPECT_EQ(cell(row, 1), cases[row].second) << cases[row].first.toStdString();
-        EXPECT_EQ(page_->records()[row].filepath, cases[row].first);
-        EXPECT_EQ(table()->item(row, 0)->toolTip(), QString::number(row));
-        EXPECT_EQ(table()->item(row, 0)->checkState(), Qt::Checked);
+        EXPECT_EQ(record(row).filepath, cases[row].first);
+        EXPECT_TRUE(ticked(row));
     }
 }
 
@@ -265,7 +279,8 @@ TEST_F(VideoHandlePageTest, PageWideOptionsWriteEveryRowAndOnlyOnceAListExists) 
         c.change();
         for (int row = 0; row < 2; ++row) EXPECT_EQ(cell(row, c.column), c.shown) << c.control;
     }
-    for (const video::ProcessingRecord& record : page_->records()) {
+    for (int row = 0; row < 2; ++row) {
+        const video::ProcessingRecord& record = this->record(row);
         EXPECT_EQ(record.options.remove_start, 3);
         EXPECT_EQ(record.options.remove_end, 2);
         EXPECT_TRUE(record.options.mirrorx && record.options.black);
@@ -274,7 +289,7 @@ TEST_F(VideoHandlePageTest, PageWideOptionsWriteEveryRowAndOnlyOnceAListExists) 
         EXPECT_EQ(record.options.music_id, 7);
     }
     find<QComboBox>("comboBox_bgm")->setCurrentIndex(0);
-    EXPECT_EQ(page_->records()[1].options.music_id, std::nullopt) << "\"-\" means no music";
+    EXPECT_EQ(record(1).options.music_id, std::nullopt) << "\"-\" means no music";
     EXPECT_EQ(cell(1, 9), QStringLiteral("-"));
 }
 
@@ -286,15 +301,15 @@ TEST_F(VideoHandlePageTest, APageWideChangeOverridesARowSetInTheDialog) {
         modal->findChild<QDoubleSpinBox*>(QStringLiteral("speedx_editor"))->setValue(1.2);
         save->click();
     });
-    table()->cellWidget(1, 10)->findChild<QPushButton*>()->click();
+    edit(1);
     poll.reset();
-    EXPECT_EQ(cell(1, 8), QStringLiteral("1.2")) << "the table is rebuilt when the dialog closes";
+    EXPECT_EQ(cell(1, 8), QStringLiteral("1.2")) << "the saved row shows its own speed";
     EXPECT_EQ(cell(0, 8), QStringLiteral("1.0"));
 
     find<QDoubleSpinBox>("speedx_editor")->setValue(1.1);
     EXPECT_EQ(cell(0, 8), QStringLiteral("1.1"));
     EXPECT_EQ(cell(1, 8), QStringLiteral("1.1"));
-    EXPECT_DOUBLE_EQ(page_->records()[1].options.speed, 1.1);
+    EXPECT_DOUBLE_EQ(record(1).options.speed, 1.1);
 }
 
 TEST_F(VideoHandlePageTest, NoTickedRowWarnsAndStartsNothing) {
@@ -302,13 +317,15 @@ TEST_F(VideoHandlePageTest, NoTickedRowWarnsAndStartsNothing) {
     find<QPushButton>("action_button")->click();
     page_->import_videos({clip("海边-日落.mp4"), clip("skipped.mp4")});
     tick(0, false);
-    // A rebuild keeps the operator's ticks.
+    // A page-wide change keeps the operator's ticks.
     find<QSpinBox>("video_end_editor")->setValue(1);
-    EXPECT_EQ(table()->item(0, 0)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(table()->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_FALSE(ticked(0));
+    EXPECT_TRUE(ticked(1));
     find<QCheckBox>("checkBox_all")->click();  // ticks every row
+    EXPECT_TRUE(ticked(0));
     find<QCheckBox>("checkBox_all")->click();  // clears every row
-    EXPECT_EQ(table()->item(1, 0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(ticked(0));
+    EXPECT_FALSE(ticked(1));
     find<QPushButton>("action_button")->click();
 
     EXPECT_EQ(warnings_,
@@ -328,11 +345,40 @@ TEST_F(VideoHandlePageTest, ABatchRunsTickedRowsAndABrokenSourceFailsOnlyItsRow)
     find<QPushButton>("action_button")->click();
 
     ASSERT_TRUE(wait_until([&] { return ended(0) && ended(1) && ended(2); }, 60000));
-    // The page learns of the ends only through its once-a-second poll.
-    ASSERT_TRUE(wait_until([&] { return bar(0)->value() == 100 && bar(2)->value() == 100; }, 3000));
-    EXPECT_EQ(bar(1)->text(), QStringLiteral("失败"));
-    EXPECT_EQ(page_->records()[3].progress->state, video::RunState::idle);
-    EXPECT_EQ(bar(3)->value(), 0);
+    // The list learns of the ends only through its once-a-second poll.
+    ASSERT_TRUE(wait_until([&] { return cell(0, 2) == "100%" && cell(2, 2) == "100%"; }, 3000));
+    EXPECT_EQ(at(0, 2).data(video::ProcessingRows::kPercentRole), 100);
+    EXPECT_EQ(cell(1, 2), QStringLiteral("失败"));
+    EXPECT_EQ(record(3).progress->state, video::RunState::idle);
+    EXPECT_EQ(cell(3, 2), QStringLiteral("0%"));
+    // Each status cell looks as a progress bar of the list would: percent or "失败" on the bar, the style
+    // sheet's colours, 78 pixels wide at the cell's left.
+    apply_style_sheet(page_.get());
+    page_->resize(1111, 501);
+    page_->show();
+    QCoreApplication::processEvents();
+    const QImage shown = table()->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int row : {0, 1, 3}) {
+        SCOPED_TRACE(row);
+        const QRect cell_area = table()->visualRect(at(row, 2));
+        QProgressBar reference(table()->viewport());
+        reference.setFixedSize(78, cell_area.height());
+        reference.setAlignment(Qt::AlignCenter);
+        reference.setValue(at(row, 2).data(video::ProcessingRows::kPercentRole).toInt());
+        reference.setFormat(row == 1 ? QStringLiteral("失败") : QStringLiteral("%p%"));
+        const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                // Where the bar leaves its corners open, the cell behind it shows.
+                differing += qAlpha(expected.pixel(x, y)) == 255 &&
+                             expected.pixel(x, y) != shown.pixel(cell_area.topLeft() + QPoint(x, y));
+        EXPECT_EQ(differing, 0);
+    }
+    // The list takes the style sheet's table colours: the cell ticked off last is the selected one.
+    EXPECT_EQ(QColor(shown.pixel(table()->visualRect(at(3, 1)).center())), QColor(0xfa, 0xfa, 0xfa));
+    EXPECT_EQ(QColor(shown.pixel(table()->visualRect(at(3, 0)).topLeft() + QPoint(1, 1))),
+              QColor(0xee, 0xea, 0xff));
 
     // Nothing of the broken row is left, not even a part-written file.
     const QStringList outputs = QDir(output_dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -357,12 +403,12 @@ TEST_F(VideoHandlePageTest, ABatchRunsTickedRowsAndABrokenSourceFailsOnlyItsRow)
     EXPECT_FALSE(console.text().contains(QStringLiteral("skipped")));
 
     for (int row : {0, 1, 2}) {
-        const video::VideoOptions& options = page_->records()[row].options;
+        const video::VideoOptions& options = record(row).options;
         EXPECT_EQ(options.watermark_position, QStringLiteral("right_bottom"));
         EXPECT_EQ(options.watermark_filepath, clips_->filePath("no-such-mark.png"));
         EXPECT_EQ(options.header_filepath, clips_->filePath("no-such-intro.mp4"));
     }
-    EXPECT_TRUE(page_->records()[3].options.watermark_filepath.isEmpty()) << "an unticked row is left alone";
+    EXPECT_TRUE(record(3).options.watermark_filepath.isEmpty()) << "an unticked row is left alone";
 }
 
 TEST_F(VideoHandlePageTest, ChooseButtonsFillTheirPathsAndImportTakesTheChosenFiles) {
@@ -392,7 +438,7 @@ TEST_F(VideoHandlePageTest, ChooseButtonsFillTheirPathsAndImportTakesTheChosenFi
     find<QPushButton>("header_choose_btn")->click();
     EXPECT_EQ(find<QLineEdit>("header_filepath")->text(), clip("海边-日落.mp4"));
     find<QPushButton>("pushButton_import_local")->click();
-    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(table()->model()->rowCount(), 0);
     cancel.reset();
 
     QString title;
@@ -407,7 +453,7 @@ TEST_F(VideoHandlePageTest, ChooseButtonsFillTheirPathsAndImportTakesTheChosenFi
     });
     find<QPushButton>("pushButton_import_local")->click();
     EXPECT_EQ(title, QStringLiteral("请选择导入视频"));
-    ASSERT_EQ(table()->rowCount(), 2);
+    ASSERT_EQ(table()->model()->rowCount(), 2);
     EXPECT_EQ(cell(0, 1), QStringLiteral("skipped"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("海边日落"));
 }
