@@ -12,26 +12,6 @@ namespace db {
 
 namespace {
 
-// Kept in the record, so an item removed from the task list or an account edited later still shows and
-// can be published again as it was.
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS publish_run ("
-    " id INTEGER PRIMARY KEY, started_at INTEGER NOT NULL, gid INTEGER NOT NULL,"
-    " group_name TEXT NOT NULL DEFAULT '');"
-    "CREATE TABLE IF NOT EXISTS publish_record ("
-    " id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL, gid INTEGER NOT NULL,"
-    " group_name TEXT NOT NULL DEFAULT '', platform_tag TEXT NOT NULL, account_id INTEGER NOT NULL,"
-    " account_name TEXT NOT NULL DEFAULT '', video_id INTEGER NOT NULL DEFAULT 0,"
-    " video_title TEXT NOT NULL DEFAULT '', video_desc TEXT NOT NULL DEFAULT '',"
-    " video_path TEXT NOT NULL DEFAULT '', image_path TEXT NOT NULL DEFAULT '',"
-    " original INTEGER NOT NULL DEFAULT 0, keys TEXT NOT NULL DEFAULT '',"
-    " state TEXT NOT NULL, step TEXT NOT NULL DEFAULT '', past_submit INTEGER NOT NULL DEFAULT 0,"
-    " reason TEXT NOT NULL DEFAULT '', evidence TEXT NOT NULL DEFAULT '', updated_at INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_run ON publish_record (run_id);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_time ON publish_record (updated_at, id);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_video ON publish_record (video_id);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_account ON publish_record (account_id, updated_at);";
-
 constexpr const char* kRowColumns =
     "SELECT id, run_id, updated_at, group_name, platform_tag, account_name, account_id, video_title, state, "
     "step, reason, evidence FROM publish_record ";
@@ -97,10 +77,6 @@ void insert_record(sqlite3* h, qint64 run, qint64 gid, const QString& group_name
 }
 
 }  // namespace
-
-void prepare_ledger(sqlite3* handle) {
-    execute(handle, kSchema);
-}
 
 qint64 ledger_run_create(qint64 gid, const QString& group_name, std::vector<LedgerTarget>& targets) {
     qint64 run = 0;

@@ -6,14 +6,9 @@
 
 #include "ledger_record.h"
 
-struct sqlite3;
-
 // The publish ledger in the store: every change of state is written, in its own transaction, before the
 // work it records goes on, so a program that dies leaves a truthful record.
 namespace db {
-
-// Creates the ledger's tables and indexes where they are missing.
-void prepare_ledger(sqlite3* handle);
 
 // A run for the group with one queued record per target and item, written together; sets each item's
 // ledger_record and gives the run's id.
