@@ -3,7 +3,7 @@
 # in the top folder, checked by lintian. Install it with: apt install ./zadeviv_<version>_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh run package
 rm -rf build-package
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

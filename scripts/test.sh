@@ -2,9 +2,9 @@
 # Builds and runs every test. Pass a ctest label expression to narrow it: scripts/test.sh -L slow
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh run package test
 # Warnings fail the run here; local builds only show them.
-scripts/build.sh build -DZADEVIV_WERROR=ON
+scripts/build.sh build -DZADEVIV_TESTS=ON -DZADEVIV_PACKAGING=ON -DZADEVIV_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 cd build
 # One test more than there are cores: much of a test's time is spent waiting on a browser or a server, and on

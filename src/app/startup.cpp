@@ -18,6 +18,7 @@
 #include "core/paths.h"
 #include "core/protection_check.h"
 #include "core/publishing_settings.h"
+#include "core/store_too_new.h"
 #include "instance_handover.h"
 #include "interrupted_runs.h"
 #include "main_window.h"
@@ -29,6 +30,14 @@
 
 namespace {
 
+// A store from a newer program is the one failure the operator can mend by installing that program.
+QString operator_text(const std::exception& failure) {
+    if (dynamic_cast<const db::StoreTooNew*>(&failure))
+        return QStringLiteral(
+            "数据库来自更新版本的本程序，当前版本无法打开，数据未作任何改动。请安装最新版本后再启动。");
+    return QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what());
+}
+
 // Before the window exists an error is shown in a box and written to the log (or standard error).
 int report_startup_failure(const std::exception& failure, bool log_ready, int argc, char** argv) {
     const QString text = QString::fromStdString(core::describe_exception(failure));
@@ -38,8 +47,7 @@ int report_startup_failure(const std::exception& failure, bool log_ready, int ar
         std::fprintf(stderr, "start-up failed\n%s\n", text.toLocal8Bit().constData());
     std::unique_ptr<QApplication> own_app;
     if (!QApplication::instance()) own_app = std::make_unique<QApplication>(argc, argv);
-    widgets::msg_warning(nullptr, QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what()),
-                         config::WINDOW_TITLE);
+    widgets::msg_warning(nullptr, operator_text(failure), config::WINDOW_TITLE);
     return 1;
 }
 
@@ -101,10 +109,11 @@ int run_program(int argc, char** argv) {
         locations::prepare_home();
         instance.emplace(locations::home_path() + QStringLiteral("/db.db.lock"));
         if (!instance->acquired()) return hand_over_to_running_copy(argc, argv);
-        db::DB::open(locations::home_path() + QStringLiteral("/db.db"),
-                     locations::static_path(QStringLiteral("ins.sql")));
+        // The log first: the store's migration and a refused store are written there.
         logger::setup(locations::user_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
         log_ready = true;
+        db::DB::open(locations::home_path() + QStringLiteral("/db.db"),
+                     locations::static_path(QStringLiteral("ins.sql")));
         if (const int removed = browser::ChromeProfile::remove_stale_profiles())
             logger::info(QStringLiteral("removed %1 browser profiles left by an earlier run").arg(removed));
         // Before any run can start: what a program killed in the middle of one left behind is settled.

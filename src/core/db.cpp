@@ -14,9 +14,11 @@
 #include "db_access.h"
 #include "error.h"
 #include "ledger.h"
-#include "login_checks.h"
+#include "log.h"
 #include "os.h"
+#include "schema_migrations.h"
 #include "sql_statement.h"
+#include "store_too_new.h"
 
 namespace db {
 
@@ -42,19 +44,6 @@ std::optional<QString> unprotect_password(const QString& stored) {
     }
 }
 
-void run_schema(sqlite3* handle, const QString& schema_path) {
-    QFile schema(schema_path);
-    if (!schema.open(QIODevice::ReadOnly))
-        throw core::Error("cannot read schema script " + schema_path.toStdString());
-    const QByteArray script = schema.readAll();
-    char* message = nullptr;
-    if (sqlite3_exec(handle, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw core::Error("schema script failed: " + text);
-    }
-}
-
 sqlite3* open_file(const QString& path) {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
@@ -68,14 +57,19 @@ sqlite3* open_file(const QString& path) {
     return handle;
 }
 
-// Builds the new database under a temporary name and moves it into place only once the schema ran,
-// so a failed first start never leaves a db.db that looks installed.
-void create_database(const QString& db_path, const QString& schema_path) {
+// Builds the new database under a temporary name, owner only, and moves it into place only once every
+// schema step ran, so a failed first start never leaves a db.db that looks installed.
+void create_database(const QString& db_path, const std::vector<SchemaStep>& steps) {
     const QString building = db_path + QStringLiteral(".creating");
     QFile::remove(building);
+    QFile made(building);
+    if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        throw core::Error("cannot create the database " + building.toStdString() + ": " +
+                          made.errorString().toStdString());
+    made.close();
     sqlite3* handle = open_file(building);
     try {
-        run_schema(handle, schema_path);
+        migrate(handle, steps);
     } catch (...) {
         sqlite3_close(handle);
         QFile::remove(building);
@@ -122,31 +116,6 @@ void set_aside(const QString& db_path) {
     }
 }
 
-// Scheduled runs keep their items as they were when scheduled, so later edits of the task list do not reach
-// them; the due time is local wall-clock text, which also sorts by time.
-void prepare_scheduled_runs(sqlite3* handle) {
-    execute(handle,
-            "CREATE TABLE IF NOT EXISTS scheduled_run ("
-            "id INTEGER PRIMARY KEY AUTOINCREMENT, due_at TEXT NOT NULL, gid INTEGER NOT NULL, "
-            "platforms TEXT NOT NULL, items TEXT NOT NULL, pace_seconds INTEGER NOT NULL DEFAULT 0, "
-            "started_at TEXT NOT NULL DEFAULT '')");
-}
-
-// Readers no longer wait for a writer, and a writer waits for another instead of failing at once.
-// The key fingerprint table and the publish ledger are the program's own bookkeeping, also added to
-// databases made before them.
-QStringList prepare_connection(sqlite3* handle) {
-    execute(handle, "PRAGMA journal_mode=WAL");
-    execute(handle,
-            "CREATE TABLE IF NOT EXISTS protection_key ("
-            "id INTEGER PRIMARY KEY CHECK (id = 1), fingerprint TEXT NOT NULL)");
-    prepare_login_checks(handle);
-    QStringList notices;
-    if (const QString ledger = prepare_ledger(handle); !ledger.isEmpty()) notices << ledger;
-    prepare_scheduled_runs(handle);
-    return notices;
-}
-
 constexpr const char* kAccountColumns =
     "SELECT a.id, a.username, a.password, a.upload_num, a.upload_timeout, a.keywords, a.catename, "
     "a.sub_catename, a.is_original, a.is_open, a.cookie_expired_at, a.is_set_keywords, a.gid, "
@@ -187,12 +156,29 @@ VideoItem video_item_from(const SqlStatement& rows, int first) {
 }
 
 void DB::open(const QString& db_path, const QString& schema_path) {
+    const std::vector<SchemaStep> steps = schema_steps(schema_path);
     if (QFile::exists(db_path) && never_set_up(db_path)) set_aside(db_path);
-    if (!QFile::exists(db_path)) create_database(db_path, schema_path);
+    if (!QFile::exists(db_path)) create_database(db_path, steps);
+    // Before the store is opened for writing: a newer program's store is left exactly as it is.
+    const int found = stored_schema_version(db_path);
+    const int latest = latest_schema_version(steps);
+    if (found > latest) throw StoreTooNew(found, latest);
+    // Stores made before the journal files took the store's mode were readable by everyone.
+    keep_owner_only(db_path);
     sqlite3* handle = open_file(db_path);
     QStringList notices;
     try {
-        notices = prepare_connection(handle);
+        // Readers no longer wait for a writer; the journal files get the store's owner-only mode.
+        execute(handle, "PRAGMA journal_mode=WAL");
+        if (found < latest) {
+            const QString backup = back_up_store(handle, db_path, found);
+            migrate(handle, steps);
+            logger::info(QStringLiteral("store schema %1 brought to %2, the earlier store kept as %3")
+                             .arg(found)
+                             .arg(latest)
+                             .arg(backup));
+        }
+        if (const QString ledger = check_ledger_tables(handle); !ledger.isEmpty()) notices << ledger;
     } catch (...) {
         sqlite3_close(handle);
         throw;

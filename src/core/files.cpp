@@ -38,8 +38,10 @@ QString read_file(const QString& path, const QString& encoding) {
 
 void save_to_file(const QString& path, const QByteArray& content) {
     // Written beside the target and renamed over it, so a failed write never leaves half a file.
+    // Owner only before the rename: what is saved this way (saved logins) is the operator's alone.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(content) != content.size() || !file.commit())
         throw core::Error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
 }
 

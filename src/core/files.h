@@ -10,7 +10,7 @@ namespace files {
 // Whole file decoded with the encoding ("utf-8" by default); invalid bytes and a missing file throw
 // core::Error.
 QString read_file(const QString& path, const QString& encoding = QStringLiteral("utf-8"));
-// Replaces the file with the bytes.
+// Replaces the file with the bytes, readable by the owner only.
 void save_to_file(const QString& path, const QByteArray& content);
 // MD5 of the UTF-8 bytes as 32 lower-case hex digits.
 QString md5str(const QString& text);

@@ -22,6 +22,16 @@ void seed_from_installation(const QString& name) {
         throw core::Error("cannot copy " + installed.toStdString() + " to " + target.toStdString());
 }
 
+// Beside a writable program, the folders follow the program's drive at every start. An installed copy keeps
+// the folders its settings name (chosen by the operator, or stored by an earlier version) and otherwise
+// uses the user's videos folder.
+DataFolders chosen_data_folders() {
+    if (!home_is_per_user()) return data_folders(app_path());
+    const DataFolders stored = stored_data_folders();
+    if (stored.data.isEmpty()) return installed_data_folders();
+    return {stored.data, stored.music.isEmpty() ? stored.data + QStringLiteral("/music") : stored.music};
+}
+
 }  // namespace
 
 void prepare_home() {
@@ -34,7 +44,7 @@ void prepare_home() {
 }
 
 void work_ready() {
-    const DataFolders folders = data_folders(app_path());
+    const DataFolders folders = chosen_data_folders();
     for (const QString& folder : {folders.data, folders.music}) {
         QDir dir(folder);
         if (!dir.exists() && !QDir().mkdir(folder))

@@ -7,7 +7,8 @@ namespace locations {
 // they are not there yet, so the operator's edits are never overwritten. Throws core::Error.
 void prepare_home();
 
-// Creates the data and music folders and stores their paths as settings; throws core::Error.
+// Creates the data and music folders and stores their paths as settings; an installed copy keeps the folders
+// its settings already name. Throws core::Error.
 void work_ready();
 
 }  // namespace locations

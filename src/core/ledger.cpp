@@ -9,30 +9,11 @@
 
 #include "db_access.h"
 #include "error.h"
+#include "schema_migrations.h"
 
 namespace db {
 
 namespace {
-
-// Kept in the record, so an item removed from the task list or an account edited later still shows and
-// can be published again as it was.
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS publish_run ("
-    " id INTEGER PRIMARY KEY, started_at INTEGER NOT NULL, gid INTEGER NOT NULL,"
-    " group_name TEXT NOT NULL DEFAULT '');"
-    "CREATE TABLE IF NOT EXISTS publish_record ("
-    " id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL, gid INTEGER NOT NULL,"
-    " group_name TEXT NOT NULL DEFAULT '', platform_tag TEXT NOT NULL, account_id INTEGER NOT NULL,"
-    " account_name TEXT NOT NULL DEFAULT '', video_id INTEGER NOT NULL DEFAULT 0,"
-    " video_title TEXT NOT NULL DEFAULT '', video_desc TEXT NOT NULL DEFAULT '',"
-    " video_path TEXT NOT NULL DEFAULT '', image_path TEXT NOT NULL DEFAULT '',"
-    " original INTEGER NOT NULL DEFAULT 0, keys TEXT NOT NULL DEFAULT '',"
-    " state TEXT NOT NULL, step TEXT NOT NULL DEFAULT '', past_submit INTEGER NOT NULL DEFAULT 0,"
-    " reason TEXT NOT NULL DEFAULT '', evidence TEXT NOT NULL DEFAULT '', updated_at INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_run ON publish_record (run_id);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_time ON publish_record (updated_at, id);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_video ON publish_record (video_id);"
-    "CREATE INDEX IF NOT EXISTS publish_record_by_account ON publish_record (account_id, updated_at);";
 
 constexpr const char* kRowColumns =
     "SELECT id, run_id, updated_at, group_name, platform_tag, account_name, account_id, video_title, state, "
@@ -164,7 +145,7 @@ std::map<QString, std::vector<Column>> expected_columns() {
     }
     std::map<QString, std::vector<Column>> expected;
     try {
-        execute(scratch, kSchema);
+        execute(scratch, ledger_tables_sql());
         for (const char* table : kLedgerTables)
             expected[QString::fromLatin1(table)] = columns_of(scratch, table);
     } catch (...) {
@@ -197,7 +178,7 @@ QString fault_of(const std::vector<Column>& found, const std::vector<Column>& wa
 
 }  // namespace
 
-QString prepare_ledger(sqlite3* handle) {
+QString check_ledger_tables(sqlite3* handle) {
     const std::map<QString, std::vector<Column>> expected = expected_columns();
     QString damaged;
     QString fault;
@@ -208,10 +189,7 @@ QString prepare_ledger(sqlite3* handle) {
             break;
         }
     }
-    if (damaged.isEmpty()) {
-        execute(handle, kSchema);
-        return {};
-    }
+    if (damaged.isEmpty()) return {};
     // Runs and records belong together: both are kept aside, so old records never join new runs' numbers.
     const QString suffix = QStringLiteral("_damaged_") +
                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -230,7 +208,7 @@ QString prepare_ledger(sqlite3* handle) {
                         .constData());
             kept << aside;
         }
-        execute(handle, kSchema);
+        execute(handle, ledger_tables_sql());
         execute(handle, "COMMIT");
     } catch (...) {
         sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);

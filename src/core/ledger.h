@@ -12,10 +12,10 @@ struct sqlite3;
 // work it records goes on, so a program that dies leaves a truthful record.
 namespace db {
 
-// Creates the ledger's tables and indexes where they are missing. Tables that lack a column of ours (or
-// demand one we never fill) are renamed aside together and made anew; gives the sentence that says so,
-// empty when the ledger was whole.
-QString prepare_ledger(sqlite3* handle);
+// Ledger tables that lack a column of ours (or demand one we never fill) are renamed aside together and made
+// anew; gives the sentence that says so, empty when the ledger was whole. Run on every open, after the
+// schema steps.
+QString check_ledger_tables(sqlite3* handle);
 
 // A run for the group with one queued record per target and item, written together; sets each item's
 // ledger_record and gives the run's id. A retry's items whose source record is no longer failed or

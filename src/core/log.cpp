@@ -18,6 +18,8 @@ namespace {
 
 constexpr qint64 kRollSeconds = 86400;
 constexpr int kKeptFiles = 10;
+// The records name the folders and pages the operator works with: this user's alone.
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 struct LogState {
     std::mutex lock;
@@ -83,7 +85,7 @@ void record(const char* level, const QString& message) {
     try {
         roll_over_if_due(s, now.toSecsSinceEpoch());
         QFile file(file_path(s));
-        if (!file.open(QIODevice::Append))
+        if (!file.open(QIODevice::Append, kOwnerOnly))
             throw core::Error("cannot write log file " + file.fileName().toStdString());
         file.write(line);
     } catch (const std::exception& failure) {
@@ -101,6 +103,9 @@ void setup(const QString& log_dir, int stream_fd) {
     std::lock_guard guard(s.lock);
     s.stream_fd = stream_fd;
     s.dir = log_dir;
+    // Files written before they were made owner only.
+    for (const QString& made : QDir(log_dir).entryList({QStringLiteral("error*")}, QDir::Files))
+        QFile::setPermissions(log_dir + QLatin1Char('/') + made, kOwnerOnly);
     QFileInfo existing(file_path(s));
     s.period_start =
         existing.exists() ? existing.lastModified().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();

@@ -16,12 +16,6 @@ const QString kTimeFormat = QStringLiteral("HH:mm");
 
 }  // namespace
 
-void prepare_login_checks(sqlite3* handle) {
-    execute(handle,
-            "CREATE TABLE IF NOT EXISTS login_check ("
-            "account_id INTEGER PRIMARY KEY, state TEXT NOT NULL, checked_at INTEGER NOT NULL)");
-}
-
 void login_check_save(qint64 account_id, LoginState state, qint64 checked_at) {
     locked([&](sqlite3* h) {
         SqlStatement(h,

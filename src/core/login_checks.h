@@ -7,8 +7,6 @@
 
 #include "login_state.h"
 
-struct sqlite3;
-
 // The store's record of login checks: per account the last state found and when.
 namespace db {
 
@@ -16,9 +14,6 @@ struct LoginCheck {
     LoginState state = LoginState::Unchecked;
     qint64 checked_at = 0;  // Unix seconds
 };
-
-// Creates the table in a store made before it (run when the connection opens).
-void prepare_login_checks(sqlite3* handle);
 
 void login_check_save(qint64 account_id, LoginState state, qint64 checked_at);
 std::optional<LoginCheck> login_check_find(qint64 account_id);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -43,6 +44,11 @@ QString data_root(const QString& exe_dir) {
     // A user cannot write on "/", so the home folder stands in for the drive root here.
     if (exe_dir.contains(QLatin1Char('\\'))) return drive_part(exe_dir);
     return QDir::homePath();
+}
+
+QString videos_folder() {
+    // Qt reads the same user-dirs.dirs that xdg-user-dir reads, and falls back to ~/Videos as it does.
+    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
 }
 
 bool folder_writable(const QString& path) {

@@ -18,6 +18,9 @@ QString drive_part(const QString& windows_path);
 // Root under which the data folder is made: the drive part on Windows, the home folder elsewhere.
 QString data_root(const QString& exe_dir);
 
+// The user's videos folder as the desktop names it (XDG_VIDEOS_DIR of the user dirs), else ~/Videos.
+QString videos_folder();
+
 // Whether this user may create files in the folder. A folder with no write permission for anyone counts as
 // read only even for the superuser, who could write it anyway.
 bool folder_writable(const QString& path);

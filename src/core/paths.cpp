@@ -48,6 +48,11 @@ DataFolders data_folders(const QString& exe_dir) {
     return {data, data + QStringLiteral("/music")};
 }
 
+DataFolders installed_data_folders() {
+    const QString data = os::videos_folder();
+    return {data, data + QStringLiteral("/music")};
+}
+
 DataFolders stored_data_folders() {
     const SettingsMap settings = db::setting_common_select();
     auto value = [&settings](const char* key) {

@@ -28,6 +28,7 @@
 #include "support/child_mode.h"
 #include "support/other_connection.h"
 #include "support/program_run.h"
+#include "support/store_file.h"
 #include "widgets/factories.h"
 
 using test_support::TestAppDir;
@@ -115,6 +116,33 @@ TEST(Startup, MissingStyleSheetStopsBeforeTheWindowWithABoxAndALogRecord) {
     // The store and the folders were made before the failure.
     EXPECT_TRUE(QFile::exists(app.file("db.db")));
     EXPECT_EQ(db::setting_common_select().size(), 2u);
+}
+
+// A store written by a newer version stops the start with a box that tells the operator what to do; the
+// reason is logged and the store keeps every byte.
+TEST(Startup, AStoreFromANewerVersionStopsWithABoxAndIsLeftAsItWas) {
+    TestAppDir app(false);
+    const test_support::StoreFile store(app.file("db.db"));
+    store.load_dump("store_1.0.0.sql");
+    ASSERT_TRUE(store.exec(QStringLiteral("PRAGMA user_version = 99")));
+    const QByteArray bytes = test_support::read_bytes(store.path());
+    std::vector<widgets::MessageBoxRequest> boxes;
+    widgets::set_message_box_hook([&](const widgets::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return QMessageBox::Ok;
+    });
+    char name[] = "zadeviv";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(run_program(1, argv), 1);
+    widgets::set_message_box_hook(nullptr);
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("更新版本"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("请安装最新版本"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(test_support::read_bytes(app.file("static/log/error")).contains("schema version 99"));
+    EXPECT_EQ(test_support::read_bytes(store.path()), bytes);
+    // No backup, no journal, and the lock went with the program.
+    EXPECT_EQ(QDir(app.path()).entryList({"db.db*"}, QDir::Files), QStringList{"db.db"});
 }
 
 // The delivered program, copied into a folder of its own and started from somewhere else,

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "support/app_dir.h"
+#include "support/store_file.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ TEST_F(FilesTest, SaveToFileReplacesTheFileByteForByte) {
     for (int i = 0; i < 256; ++i) protected_bytes.append(static_cast<char>(i));
     files::save_to_file(path("cookie"), protected_bytes);
     EXPECT_EQ(test_support::read_bytes(path("cookie")), protected_bytes);
+    EXPECT_EQ(test_support::file_mode(path("cookie")), 0600);
 }
 
 TEST_F(FilesTest, SaveToFileIntoAMissingFolderIsAnError) {

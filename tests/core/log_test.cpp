@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "support/app_dir.h"
+#include "support/store_file.h"
 
 namespace {
 
@@ -49,6 +50,28 @@ TEST(Log, WarningsReachTheFileAndEveryLevelTheStream) {
     EXPECT_TRUE(file.contains("upload failed"));
     EXPECT_TRUE(file.contains("raised in"));  // where it arose
     EXPECT_TRUE(file.contains("Traceback"));
+    // Where it arose as a path in the sources, with its line, never the build machine's folder.
+    EXPECT_TRUE(file.contains(QRegularExpression(R"(\(tests/core/log_test\.cpp:\d+\))")))
+        << file.toStdString();
+    EXPECT_FALSE(file.contains(test_support::source_dir() + "/tests/core/")) << file.toStdString();
+    // The records name the operator's folders and pages: the owner's alone.
+    EXPECT_EQ(test_support::file_mode(dir.filePath("log/error")), 0600);
+}
+
+// Files left readable by everyone by an earlier version are made the owner's when the log is set up.
+TEST(Log, EarlierFilesBecomeTheOwnersAlone) {
+    QTemporaryDir dir;
+    const QString log_dir = dir.filePath("log");
+    QDir().mkpath(log_dir);
+    for (const char* name : {"error", "error.2026-01-01.log"}) {
+        touch(log_dir + "/" + name, QDateTime::currentDateTime());
+        QFile::setPermissions(log_dir + "/" + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    }
+
+    logger::setup(log_dir, ::dup(STDERR_FILENO));
+
+    for (const char* name : {"error", "error.2026-01-01.log"})
+        EXPECT_EQ(test_support::file_mode(log_dir + "/" + name), 0600) << name;
 }
 
 TEST(Log, ElevenDailyRollOversKeepTheTenNewestDatedFiles) {

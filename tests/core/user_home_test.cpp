@@ -8,39 +8,13 @@
 #include "core/hosts.h"
 #include "core/paths.h"
 #include "support/app_dir.h"
+#include "support/installed_program.h"
 
+using test_support::InstalledProgram;
 using test_support::TestAppDir;
 
 namespace {
-
-constexpr QFile::Permissions kReadOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-// An installed program: its folder and its static/ made read only, the user's data folder elsewhere.
-class InstalledProgram {
-  public:
-    InstalledProgram() {
-        qputenv("XDG_DATA_HOME", data_home_.path().toUtf8());
-        for (const QString& folder : {app_.file("static"), app_.path()})
-            QFile::setPermissions(folder, kReadOnlyFolder);
-        for (const char* name : {"hosts.json", "publishing.json"})
-            QFile::setPermissions(app_.file(QStringLiteral("static/") + name),
-                                  QFile::ReadOwner | QFile::ReadOther);
-    }
-    ~InstalledProgram() {
-        for (const QString& folder : {app_.path(), app_.file("static")})
-            QFile::setPermissions(folder, kOwnerFolder);
-        qunsetenv("XDG_DATA_HOME");
-    }
-    const TestAppDir& app() const { return app_; }
-    QString home() const { return data_home_.filePath("zadeviv"); }
-
-  private:
-    TestAppDir app_{false};
-    QTemporaryDir data_home_;
-};
-
 }  // namespace
 
 TEST(UserHome, BesideAWritableExecutableNothingMoves) {
