@@ -1,9 +1,12 @@
 #include "job_runner.h"
 
+#include <QDateTime>
+
 #include "browser/webdriver_error.h"
 #include "browser/webdriver_factory.h"
 #include "core/console.h"
 #include "core/log.h"
+#include "core/login_checks.h"
 #include "core/pause.h"
 #include "core/running_job.h"
 #include "failure_evidence.h"
@@ -93,6 +96,13 @@ QString home_failure_reason(const std::exception& failure) {
     return QStringLiteral("未能进入后台：") + LedgerEntry::reason_of(failure);
 }
 
+// The wait ran out: the board says so and the operator learns it, instead of a window that just stays.
+void tell_login_timed_out(const PlatformInfo& platform, const AccountRecord& account) {
+    print_console(platform.display_name + QStringLiteral("：登录等待超时，未保存登录"));
+    print_console(QStringLiteral("浏览器窗口已保留，可在其中完成登录后再点\"重新授权\""));
+    db::login_check_save(account.id, LoginState::NotLoggedIn, QDateTime::currentSecsSinceEpoch());
+}
+
 }  // namespace
 
 bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
@@ -138,6 +148,8 @@ bool run_login_job(const PlatformInfo& platform, const AccountRecord& account) {
     } catch (const std::exception& failure) {
         logger::warning_exception(failure,
                                   platform.login_job_name + QStringLiteral(": ended without a login"));
+        if (dynamic_cast<const browser::TimeoutError*>(&failure)) tell_login_timed_out(platform, account);
+        // Left open: the operator may still finish the login in it, or read why it failed.
         driver->detach();
         return false;
     }

@@ -200,10 +200,11 @@ class OtherUsersListener {
             }
         }
         pid_ = pid;
+        // Closed here first, so a child that could not become the other user ends the read.
+        ::close(ready[1]);
         char byte = 0;
         ready_ = ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
-        ::close(ready[1]);
         ::fcntl(asked_[0], F_SETFL, O_NONBLOCK);
     }
     ~OtherUsersListener() {
@@ -228,6 +229,15 @@ class OtherUsersListener {
     bool ready_ = false;
 };
 
+// Whether a child of this process may become that user: a superuser inside a user namespace that maps only
+// itself may not.
+bool can_act_as(uid_t uid, gid_t gid) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(::setgid(gid) == 0 && ::setuid(uid) == 0 ? 0 : 2);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 TEST(InstanceHandover, AnotherUsersSocketNeitherTakesTheNameNorAnswersForTheRunningCopy) {
@@ -236,6 +246,8 @@ TEST(InstanceHandover, AnotherUsersSocketNeitherTakesTheNameNorAnswersForTheRunn
     if (!nobody) GTEST_SKIP() << "no user 'nobody' to act as the second local user";
     const uid_t other_uid = nobody->pw_uid;
     const gid_t other_gid = nobody->pw_gid;
+    if (!can_act_as(other_uid, other_gid))
+        GTEST_SKIP() << "this process may not become another user here (a user namespace mapping only root)";
     const QTemporaryDir app;
     const QTemporaryDir home;
     const QByteArray previous_home = qgetenv("HOME");

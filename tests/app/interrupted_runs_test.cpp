@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QStringList>
-#include <QTimer>
 #include <set>
 
-#include "app/startup.h"
 #include "core/db.h"
 #include "core/ledger.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
+#include "support/program_run.h"
 #include "support/replaced_jobs.h"
 #include "widgets/factories.h"
 
@@ -25,7 +23,7 @@ VideoItem task_item(qint64 id, const QString& title) {
 }
 
 // Two runs a killed program left part-way on one account: the box names both, and its "重发失败项" sends
-// again only what never reached the final click, in one new run.
+// again only what never reached the final click, each run's items in a new run of their own.
 TEST(InterruptedRuns, TheStartBoxNamesEveryRunAndItsRetrySendsOnlyWhatNeverWentOut) {
     test_support::TestAppDir app;
     const AccountRecord account = test_support::make_account(QStringLiteral("toutiao"));
@@ -46,19 +44,9 @@ TEST(InterruptedRuns, TheStartBoxNamesEveryRunAndItsRetrySendsOnlyWhatNeverWentO
     // No browser: the retry's own run is what this test reads.
     test_support::ReplacedJobs toutiao(QStringLiteral("toutiao"));
     toutiao.publish([](qint64, const AccountRecord&, const std::vector<VideoItem>&) { return true; });
-    QStringList boxes;
-    widgets::set_message_box_hook([&](const widgets::MessageBoxRequest& request) {
-        boxes << request.text;
-        return QMessageBox::Yes;
-    });
-    QTimer leave;
-    leave.setInterval(20);
-    QObject::connect(&leave, &QTimer::timeout, qApp, &QCoreApplication::quit);
-    leave.start();
-    char name[] = "zadeviv";
-    char* argv[] = {name, nullptr};
-    EXPECT_EQ(run_program(1, argv), 0);
-    widgets::set_message_box_hook(nullptr);
+    const test_support::ProgramRun run = test_support::run_program_once(QMessageBox::Yes);
+    EXPECT_EQ(run.status, 0);
+    const QStringList& boxes = run.boxes;
 
     ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
     const QStringList lines = boxes[0].split(QLatin1Char('\n'));

@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/ledger.h"
 #include "core/log.h"
+#include "core/login_checks.h"
 #include "core/paths.h"
 #include "core/pause.h"
 #include "core/running_job.h"
@@ -39,6 +40,7 @@ struct Script {
     bool home_fails = false;
     bool home_times_out = false;
     bool login_fails = false;
+    bool login_times_out = false;
     QStringList calls;
     // The running jobs as the status line reads them, seen from inside the page.
     QStringList seen_jobs;
@@ -84,6 +86,7 @@ class FakePage : public platforms::BaseDriver {
         script.calls << QStringLiteral("login");
         driver.get(kHome);
         if (script.login_fails) throw core::Error("the operator did not log in");
+        if (script.login_times_out) throw browser::TimeoutError("no logged-in page within the wait");
     }
     platforms::PublishResult publish_video(const VideoItem& item) {
         script.calls << QStringLiteral("publish ") + item.video_title;
@@ -450,6 +453,24 @@ TEST_F(VisibleJobTest, LoginJobQuitsAfterALoginAndLeavesTheBrowserToTheOperatorO
             << fails;
     }
     EXPECT_TRUE(log().contains(QStringLiteral("fake_login_auth: ended without a login")));
+}
+
+TEST_F(VisibleJobTest, ALoginWhoseWaitRunsOutSaysSoAndTheBoardShowsNotLoggedIn) {
+    script = Script();
+    script.login_times_out = true;
+    QStringList lines;
+    {
+        test_support::CapturedOutput output;
+        EXPECT_FALSE(platforms::run_login_job(fake_platform(), account));
+        lines = output.messages();
+    }
+    EXPECT_EQ(lines, QStringList({QStringLiteral("测试平台：登录等待超时，未保存登录"),
+                                  QStringLiteral("浏览器窗口已保留，可在其中完成登录后再点\"重新授权\"")}));
+    const std::optional<db::LoginCheck> check = db::login_check_find(account.id);
+    ASSERT_TRUE(check.has_value());
+    EXPECT_EQ(check->state, LoginState::NotLoggedIn);
+    EXPECT_GT(check->checked_at, 0);
+    EXPECT_EQ(test_support::close_left_open_browsers(), QStringList({kHome}));
 }
 
 TEST_F(VisibleJobTest, OpenerPrintsItsLineAndLeavesTheBrowserOpenAlsoAfterAnError) {

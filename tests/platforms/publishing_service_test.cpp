@@ -147,37 +147,60 @@ TEST(PublishingService, AnAccountWhosePasswordIsLostIsToldAndStillTriesItsSavedL
     EXPECT_EQ(runs, 1);
 }
 
-TEST(PublishingService, APaceKeepsAnAccountsItemsApartWhileAnotherAccountGoesOnMeanwhile) {
-    using Clock = std::chrono::steady_clock;
-    test_support::TestAppDir app;
-    // One job at a time, so a wait that held its thread would hold up the other account too.
-    QFile settings(app.file(QStringLiteral("static/publishing.json")));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(R"({"publish_workers": 1})");
-    settings.close();
-    struct Piece {
-        QString what;
-        Clock::time_point began;
-        Clock::time_point ended;
-    };
+using Clock = std::chrono::steady_clock;
+
+// One piece of a run as the stand-in job saw it: whose, its first title and how many items, and when.
+struct Piece {
+    QString tag;
+    QString title;
+    std::size_t items = 0;
+    Clock::time_point began;
+    Clock::time_point ended;
+};
+
+// Stand-in publish jobs that take a moment and record every piece they are handed.
+struct PieceLog {
     std::mutex lock;
     std::vector<Piece> pieces;
-    const auto recorder = [&](const QString& tag) {
-        return [&, tag](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
-            Piece piece{tag + QStringLiteral(" ") + items.at(0).video_title + QString::number(items.size()),
-                        Clock::now(),
-                        {}};
+
+    platforms::PublishJob recorder(const QString& tag) {
+        return [this, tag](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
+            Piece piece{tag, items.at(0).video_title, items.size(), Clock::now(), {}};
             QThread::msleep(20);
             piece.ended = Clock::now();
             std::lock_guard guard(lock);
             pieces.push_back(piece);
             return true;
         };
-    };
+    }
+    bool any() {
+        std::lock_guard guard(lock);
+        return !pieces.empty();
+    }
+    // One account's pieces in the order they began.
+    std::vector<Piece> of(const QString& tag) {
+        std::lock_guard guard(lock);
+        std::vector<Piece> found;
+        for (const Piece& piece : pieces)
+            if (piece.tag == tag) found.push_back(piece);
+        std::sort(found.begin(), found.end(),
+                  [](const Piece& a, const Piece& b) { return a.began < b.began; });
+        return found;
+    }
+};
+
+TEST(PublishingService, APaceKeepsAnAccountsItemsApartWhileAnotherAccountGoesOnMeanwhile) {
+    test_support::TestAppDir app;
+    // One job at a time, so a wait that held its thread would hold up the other account too.
+    QFile settings(app.file(QStringLiteral("static/publishing.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"publish_workers": 1})");
+    settings.close();
+    PieceLog log;
     test_support::ReplacedJobs toutiao(QStringLiteral("toutiao"));
-    toutiao.publish(recorder(QStringLiteral("toutiao")));
+    toutiao.publish(log.recorder(QStringLiteral("toutiao")));
     test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
-    weibo.publish(recorder(QStringLiteral("weibo")));
+    weibo.publish(log.recorder(QStringLiteral("weibo")));
 
     core::WorkerPool pool;
     platforms::PublishingService service(pool);
@@ -200,46 +223,28 @@ TEST(PublishingService, APaceKeepsAnAccountsItemsApartWhileAnotherAccountGoesOnM
         ASSERT_TRUE(wait_until([&] { return runs_finished == 1; }));
         ASSERT_TRUE(pool.wait_for_done(10000));
     }
-    ASSERT_EQ(pieces.size(), 4u);
-    std::map<QString, Piece> by_name;
-    for (const Piece& piece : pieces) by_name[piece.what] = piece;
     for (const char* tag : {"toutiao", "weibo"}) {
-        const Piece& first = by_name.at(QStringLiteral("%1 一1").arg(tag));
-        const Piece& second = by_name.at(QStringLiteral("%1 二1").arg(tag));
-        EXPECT_GE(second.began - first.ended, pace) << tag;
+        const std::vector<Piece> pieces = log.of(QString::fromLatin1(tag));
+        ASSERT_EQ(pieces.size(), 2u) << tag;
+        EXPECT_EQ(pieces[0].title, QStringLiteral("一")) << tag;
+        EXPECT_EQ(pieces[1].title, QStringLiteral("二")) << tag;
+        for (const Piece& piece : pieces) EXPECT_EQ(piece.items, 1u) << tag;
+        EXPECT_GE(pieces[1].began - pieces[0].ended, pace) << tag;
     }
     // Weibo's first item went up while Toutiao sat out its pace.
-    EXPECT_LT(by_name.at("weibo 一1").began, by_name.at("toutiao 二1").began);
+    EXPECT_LT(log.of(QStringLiteral("weibo"))[0].began, log.of(QStringLiteral("toutiao"))[1].began);
     EXPECT_EQ(reported, (std::map<QString, bool>{{"toutiao", true}, {"weibo", true}}));
     EXPECT_EQ(runs_finished, 1);
     EXPECT_TRUE(core::running_jobs().empty());
 }
 
 TEST(PublishingService, AnAccountsPaceHoldsAcrossRunsWhileAnotherAccountGoesOn) {
-    using Clock = std::chrono::steady_clock;
     test_support::TestAppDir app;
-    struct Piece {
-        QString tag;
-        QString title;
-        Clock::time_point began;
-        Clock::time_point ended;
-    };
-    std::mutex lock;
-    std::vector<Piece> pieces;
-    const auto recorder = [&](const QString& tag) {
-        return [&, tag](qint64, const AccountRecord&, const std::vector<VideoItem>& items) {
-            Piece piece{tag, items.at(0).video_title, Clock::now(), {}};
-            QThread::msleep(20);
-            piece.ended = Clock::now();
-            std::lock_guard guard(lock);
-            pieces.push_back(piece);
-            return true;
-        };
-    };
+    PieceLog log;
     test_support::ReplacedJobs toutiao(QStringLiteral("toutiao"));
-    toutiao.publish(recorder(QStringLiteral("toutiao")));
+    toutiao.publish(log.recorder(QStringLiteral("toutiao")));
     test_support::ReplacedJobs weibo(QStringLiteral("weibo"));
-    weibo.publish(recorder(QStringLiteral("weibo")));
+    weibo.publish(log.recorder(QStringLiteral("weibo")));
 
     core::WorkerPool pool;
     platforms::PublishingService service(pool);
@@ -253,24 +258,17 @@ TEST(PublishingService, AnAccountsPaceHoldsAcrossRunsWhileAnotherAccountGoesOn) 
         test_support::CapturedOutput output;
         // Two paced runs due close together on the same Toutiao account, and an immediate one beside them.
         service.publish(1, both, {titled(QStringLiteral("甲一")), titled(QStringLiteral("甲二"))}, pace);
-        ASSERT_TRUE(wait_until([&] {
-            std::lock_guard guard(lock);
-            return !pieces.empty();
-        }));
+        ASSERT_TRUE(wait_until([&] { return log.any(); }));
         service.publish(1, toutiao_only, {titled(QStringLiteral("乙一")), titled(QStringLiteral("乙二"))},
                         pace);
         service.publish(1, toutiao_only, {titled(QStringLiteral("丙"))});
         ASSERT_TRUE(wait_until([&] { return runs_finished == 3; }, 20000));
         ASSERT_TRUE(pool.wait_for_done(10000));
     }
-    std::vector<Piece> on_toutiao;
-    std::vector<Piece> on_weibo;
-    for (const Piece& piece : pieces)
-        (piece.tag == QStringLiteral("toutiao") ? on_toutiao : on_weibo).push_back(piece);
+    const std::vector<Piece> on_toutiao = log.of(QStringLiteral("toutiao"));
+    const std::vector<Piece> on_weibo = log.of(QStringLiteral("weibo"));
     ASSERT_EQ(on_toutiao.size(), 5u);
     ASSERT_EQ(on_weibo.size(), 2u);
-    std::sort(on_toutiao.begin(), on_toutiao.end(),
-              [](const Piece& a, const Piece& b) { return a.began < b.began; });
     for (std::size_t i = 1; i < on_toutiao.size(); ++i)
         EXPECT_GE(on_toutiao[i].began - on_toutiao[i - 1].ended, pace)
             << on_toutiao[i - 1].title.toStdString() << " then " << on_toutiao[i].title.toStdString();

@@ -16,12 +16,12 @@ struct ProgramRun {
 };
 
 // Runs the whole program in this process, leaving its event loop as soon as it is entered, and gives its
-// exit status and the texts of the boxes it showed.
-inline ProgramRun run_program_once() {
+// exit status and the texts of the boxes it showed, each answered with `answer`.
+inline ProgramRun run_program_once(QMessageBox::StandardButton answer = QMessageBox::Ok) {
     ProgramRun run;
     widgets::set_message_box_hook([&](const widgets::MessageBoxRequest& request) {
         run.boxes << request.text;
-        return QMessageBox::Ok;
+        return answer;
     });
     QTimer leave;
     leave.setInterval(20);
