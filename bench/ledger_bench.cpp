@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/db.h"
-#include "core/ledger.h"
 #include "core/worker_pool.h"
 #include "platforms/publishing_service.h"
+#include "store/db.h"
+#include "store/ledger.h"
 #include "widgets/publish_history.h"
 
 namespace {
@@ -43,7 +43,7 @@ std::vector<qint64> fill(int records) {
         for (int account = 0; account < 10; ++account)
             targets.push_back(
                 {QStringLiteral("toutiao"), account + 1, QStringLiteral("账号%1").arg(account), items});
-        db::ledger_run_create(run % 5 + 1, QStringLiteral("分组%1").arg(run % 5 + 1), targets);
+        store::ledger_run_create(run % 5 + 1, QStringLiteral("分组%1").arg(run % 5 + 1), targets);
         for (const LedgerTarget& target : targets)
             for (const VideoItem& item : target.items) ids.push_back(item.ledger_record);
     }
@@ -74,9 +74,9 @@ double first_paint_ms(platforms::PublishingService& service) {
 }
 
 void open_store(const QTemporaryDir& dir, const char* name) {
-    db::DB::close();
-    db::DB::open(dir.filePath(QString::fromLatin1(name)),
-                 QStringLiteral(ZADEVIV_SOURCE_DIR "/static/ins.sql"));
+    store::DB::close();
+    store::DB::open(dir.filePath(QString::fromLatin1(name)),
+                    QStringLiteral(ZADEVIV_SOURCE_DIR "/static/ins.sql"));
 }
 
 }  // namespace
@@ -105,20 +105,20 @@ int main(int argc, char** argv) {
         ms_of([&] {
             for (int i = 0; i < kChanges; ++i) {
                 if (i % 2)
-                    db::ledger_finish(ids[static_cast<std::size_t>(i)], LedgerState::published);
+                    store::ledger_finish(ids[static_cast<std::size_t>(i)], LedgerState::published);
                 else
-                    db::ledger_running(ids[static_cast<std::size_t>(i)], QStringLiteral("上传视频"));
+                    store::ledger_running(ids[static_cast<std::size_t>(i)], QStringLiteral("上传视频"));
             }
         }) /
         kChanges;
     const double plain_ms =
         ms_of([&] {
             for (int i = 0; i < kChanges; ++i)
-                db::setting_common_update({{QStringLiteral("bench"), QString::number(i)}});
+                store::setting_common_update({{QStringLiteral("bench"), QString::number(i)}});
         }) /
         kChanges;
     std::printf("one change of state: %.3f ms; a setting written: %.3f ms (ratio %.2f)\n", change_ms,
                 plain_ms, change_ms / plain_ms);
-    db::DB::close();
+    store::DB::close();
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "core/db.h"
+#include "store/db.h"
 
 namespace {
 
@@ -37,23 +37,23 @@ double per_call(Fn&& read) {
 
 int main() {
     QTemporaryDir dir;
-    db::DB::open(dir.filePath("db.db"), QStringLiteral(ZADEVIV_SOURCE_DIR "/static/ins.sql"));
+    store::DB::open(dir.filePath("db.db"), QStringLiteral(ZADEVIV_SOURCE_DIR "/static/ins.sql"));
     ScheduledRun run;
     run.due = QDateTime::currentDateTime().addDays(1);
     run.platforms = QStringList{QStringLiteral("toutiao"), QStringLiteral("weibo"), QStringLiteral("douyin")};
     for (int number = 0; number < kItems; ++number) {
         run.items.push_back(item(number));
-        db::video_insert(item(number));
+        store::video_insert(item(number));
     }
-    const double reference = per_call([] { db::video_list(); });
+    const double reference = per_call([] { store::video_list(); });
     std::printf("task list of %d items: %.0f us per read (reference)\n", kItems, reference);
     int stored = 0;
     for (const int waiting : {1, 10, 50}) {
-        for (; stored < waiting; ++stored) db::scheduled_run_insert(run);
-        const double look = per_call([] { db::scheduled_run_waiting(); });
+        for (; stored < waiting; ++stored) store::scheduled_run_insert(run);
+        const double look = per_call([] { store::scheduled_run_waiting(); });
         std::printf("%2d waiting runs of %d items: %.0f us per look, %.2f x the task list\n", waiting, kItems,
                     look, look / reference);
     }
-    db::DB::close();
+    store::DB::close();
     return 0;
 }

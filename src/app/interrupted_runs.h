@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/ledger_record.h"
+#include "store/ledger_record.h"
 
 class MainWindow;
 

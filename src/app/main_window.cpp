@@ -17,11 +17,11 @@
 #include "console_redirect.h"
 #include "core/constants.h"
 #include "core/hosts.h"
-#include "core/music_api.h"
 #include "core/paths.h"
 #include "core/running_job.h"
 #include "emitting_stream.h"
 #include "services.h"
+#include "store/music_api.h"
 #include "ui_MainWindow.h"
 #include "widgets/account_group.h"
 #include "widgets/account_health_board.h"
@@ -209,7 +209,7 @@ void MainWindow::redirect_console() {
 
 void MainWindow::start_music_refresh() {
     // One request per start; nothing waits for it, and a failure is one readable console line.
-    services_.pool.run(QStringLiteral("音乐列表刷新"), refresh_music);
+    services_.pool.run(QStringLiteral("音乐列表刷新"), store::refresh_music);
 }
 
 void MainWindow::build_quit() {

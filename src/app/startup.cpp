@@ -10,20 +10,20 @@
 
 #include "browser/chrome_profile.h"
 #include "core/constants.h"
-#include "core/db.h"
 #include "core/error.h"
-#include "core/first_start.h"
 #include "core/instance_lock.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "core/protection_check.h"
 #include "core/publishing_settings.h"
-#include "core/store_too_new.h"
 #include "instance_handover.h"
 #include "interrupted_runs.h"
 #include "main_window.h"
 #include "platforms/platform_catalogue.h"
 #include "services.h"
+#include "store/db.h"
+#include "store/first_start.h"
+#include "store/protection_check.h"
+#include "store/store_too_new.h"
 #include "widgets/factories.h"
 #include "widgets/read_qss.h"
 #include "widgets/wheel_guard.h"
@@ -32,7 +32,7 @@ namespace {
 
 // A store from a newer program is the one failure the operator can mend by installing that program.
 QString operator_text(const std::exception& failure) {
-    if (dynamic_cast<const db::StoreTooNew*>(&failure))
+    if (dynamic_cast<const store::StoreTooNew*>(&failure))
         return QStringLiteral(
             "数据库来自更新版本的本程序，当前版本无法打开，数据未作任何改动。请安装最新版本后再启动。");
     return QStringLiteral("程序启动失败：") + QString::fromUtf8(failure.what());
@@ -69,7 +69,7 @@ void bring_to_front(QWidget* window) {
     window->activateWindow();
 }
 
-QString lost_secret_line(const core::LostSecret& lost) {
+QString lost_secret_line(const store::LostSecret& lost) {
     const QString what = lost.password && lost.login ? QStringLiteral("密码和登录")
                          : lost.password             ? QStringLiteral("密码")
                                                      : QStringLiteral("登录");
@@ -79,18 +79,18 @@ QString lost_secret_line(const core::LostSecret& lost) {
 }
 
 // Once per changed key: which saved passwords and logins must be given again.
-void tell_lost_secrets(const std::vector<core::LostSecret>& lost) {
+void tell_lost_secrets(const std::vector<store::LostSecret>& lost) {
     if (lost.empty()) return;
     QStringList lines{
         QStringLiteral("数据保护密钥已更换，以下账号保存的密码或登录无法再读取，请重新输入密码或重新授权：")};
-    for (const core::LostSecret& secret : lost) lines << lost_secret_line(secret);
+    for (const store::LostSecret& secret : lost) lines << lost_secret_line(secret);
     logger::warning(lines.join(QLatin1Char('\n')));
     widgets::msg_warning(nullptr, lines.join(QLatin1Char('\n')), config::WINDOW_TITLE);
 }
 
 // What opening the store mended (a ledger table kept aside and made anew), once, in a box and in the log.
 void tell_store_notices(MainWindow& window) {
-    for (const QString& notice : db::DB::instance().notices()) {
+    for (const QString& notice : store::DB::instance().notices()) {
         logger::warning(notice);
         widgets::msg_warning(&window, notice, config::WINDOW_TITLE);
     }
@@ -106,14 +106,14 @@ int run_program(int argc, char** argv) {
     std::optional<core::InstanceLock> instance;
     std::unique_ptr<InstanceHandover> handover;
     try {
-        locations::prepare_home();
+        store::prepare_home();
         instance.emplace(locations::home_path() + QStringLiteral("/db.db.lock"));
         if (!instance->acquired()) return hand_over_to_running_copy(argc, argv);
         // The log first: the store's migration and a refused store are written there.
         logger::setup(locations::user_path(QStringLiteral("log")), ::dup(STDERR_FILENO));
         log_ready = true;
-        db::DB::open(locations::home_path() + QStringLiteral("/db.db"),
-                     locations::static_path(QStringLiteral("ins.sql")));
+        store::DB::open(locations::home_path() + QStringLiteral("/db.db"),
+                        locations::static_path(QStringLiteral("ins.sql")));
         if (const int removed = browser::ChromeProfile::remove_stale_profiles())
             logger::info(QStringLiteral("removed %1 browser profiles left by an earlier run").arg(removed));
         // Before any run can start: what a program killed in the middle of one left behind is settled.
@@ -122,8 +122,8 @@ int run_program(int argc, char** argv) {
         if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
         widgets::WheelGuard::install();
         qApp->setWindowIcon(QIcon(locations::static_path(QStringLiteral("logo.ico"))));
-        tell_lost_secrets(core::check_protection_key());
-        locations::work_ready();
+        tell_lost_secrets(store::check_protection_key());
+        store::work_ready();
         services = std::make_unique<Services>();
         window = std::make_unique<MainWindow>(*services);
         window->show();

@@ -3,7 +3,6 @@
 #include <QStandardPaths>
 #include <mutex>
 
-#include "db.h"
 #include "os.h"
 
 namespace locations {
@@ -51,15 +50,6 @@ DataFolders data_folders(const QString& exe_dir) {
 DataFolders installed_data_folders() {
     const QString data = os::videos_folder();
     return {data, data + QStringLiteral("/music")};
-}
-
-DataFolders stored_data_folders() {
-    const SettingsMap settings = db::setting_common_select();
-    auto value = [&settings](const char* key) {
-        const auto found = settings.find(QString::fromLatin1(key));
-        return found == settings.end() ? QString() : found->second;
-    };
-    return {value("zadeviv_data"), value("music_filepath")};
 }
 
 }  // namespace locations

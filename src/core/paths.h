@@ -30,7 +30,5 @@ struct DataFolders {
 DataFolders data_folders(const QString& exe_dir);
 // Data and music folders of an installed copy while the settings name none: the user's videos folder.
 DataFolders installed_data_folders();
-// The data and music folders as the settings hold them; empty where not set yet.
-DataFolders stored_data_folders();
 
 }  // namespace locations

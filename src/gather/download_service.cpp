@@ -10,6 +10,7 @@
 #include "gather_site.h"
 #include "gather_video_by_user_update.h"
 #include "link_downloader.h"
+#include "store/db.h"
 
 namespace gather {
 
@@ -29,7 +30,7 @@ DownloadService::~DownloadService() = default;
 QString DownloadService::todays_folder() {
     // Fixed for the life of the service: a run past midnight keeps the folder of the day it started.
     const QString folder =
-        locations::stored_data_folders().data + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d"));
+        store::stored_data_folders().data + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d"));
     QDir().mkpath(folder);
     return folder;
 }

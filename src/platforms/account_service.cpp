@@ -3,36 +3,36 @@
 #include <QDateTime>
 
 #include "core/console.h"
-#include "core/db.h"
-#include "core/login_checks.h"
 #include "platform_catalogue.h"
+#include "store/db.h"
+#include "store/login_checks.h"
 
 namespace platforms {
 
 AccountService::AccountService(core::WorkerPool& pool, QObject* parent) : QObject(parent), pool_(pool) {}
 
 std::vector<GroupRecord> AccountService::groups() const {
-    return db::account_group_select();
+    return store::account_group_select();
 }
 
 void AccountService::create_group(const QString& name) {
-    db::account_group_create(name);
+    store::account_group_create(name);
 }
 
 void AccountService::delete_group(qint64 id) {
-    db::account_group_delete(id);
+    store::account_group_delete(id);
 }
 
 AccountMap AccountService::all_accounts(qint64 gid) const {
-    return db::setting_account_select(gid);
+    return store::setting_account_select(gid);
 }
 
 AccountMap AccountService::accounts(qint64 gid) const {
-    return db::setting_account_select(gid, 1);
+    return store::setting_account_select(gid, 1);
 }
 
 void AccountService::save_accounts(const std::vector<AccountItem>& items) {
-    db::setting_account_update(items);
+    store::setting_account_update(items);
 }
 
 bool AccountService::login_expired(const QString& tag, const AccountRecord& account) {
@@ -42,7 +42,7 @@ bool AccountService::login_expired(const QString& tag, const AccountRecord& acco
 
 bool AccountService::saved_login_expired(const AccountRecord& account) {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const std::optional<db::LoginCheck> check = db::login_check_find(account.id);
+    const std::optional<store::LoginCheck> check = store::login_check_find(account.id);
     if (check && now - check->checked_at < kFreshAnswerSeconds) {
         if (check->state == LoginState::Valid) return false;
         if (check->state == LoginState::Expired || check->state == LoginState::NotLoggedIn) return true;

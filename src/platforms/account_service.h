@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/records.h"
 #include "core/worker_pool.h"
+#include "store/records.h"
 
 namespace platforms {
 

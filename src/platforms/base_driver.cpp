@@ -10,12 +10,12 @@
 #include "browser/cookie_file.h"
 #include "browser/webdriver_error.h"
 #include "core/console.h"
-#include "core/db.h"
 #include "core/error.h"
 #include "core/log.h"
-#include "core/login_checks.h"
 #include "core/pause.h"
 #include "core/running_job.h"
+#include "store/db.h"
+#include "store/login_checks.h"
 
 namespace platforms {
 
@@ -182,8 +182,8 @@ bool BaseDriver::restore_saved_login(const QString& url, const QString& cookie_f
 void BaseDriver::keep_login(const QString& cookie_filepath, qint64 account_id, double days) {
     save_cookies(cookie_filepath);
     // A fresh login is the surest answer the health board can have.
-    db::login_check_save(account_id, LoginState::Valid, QDateTime::currentSecsSinceEpoch());
-    db::setting_account_update_cookie_expired_time(account_id, days);
+    store::login_check_save(account_id, LoginState::Valid, QDateTime::currentSecsSinceEpoch());
+    store::setting_account_update_cookie_expired_time(account_id, days);
 }
 
 void BaseDriver::upload_video(const QString& locator, const QString& path) {

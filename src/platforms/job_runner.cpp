@@ -6,12 +6,12 @@
 #include "browser/webdriver_factory.h"
 #include "core/console.h"
 #include "core/log.h"
-#include "core/login_checks.h"
 #include "core/pause.h"
 #include "core/running_job.h"
 #include "failure_evidence.h"
 #include "ledger_entry.h"
 #include "platform_info.h"
+#include "store/login_checks.h"
 
 namespace platforms {
 
@@ -100,7 +100,7 @@ QString home_failure_reason(const std::exception& failure) {
 void tell_login_timed_out(const PlatformInfo& platform, const AccountRecord& account) {
     print_console(platform.display_name + QStringLiteral("：登录等待超时，未保存登录"));
     print_console(QStringLiteral("浏览器窗口已保留，可在其中完成登录后再点\"重新授权\""));
-    db::login_check_save(account.id, LoginState::NotLoggedIn, QDateTime::currentSecsSinceEpoch());
+    store::login_check_save(account.id, LoginState::NotLoggedIn, QDateTime::currentSecsSinceEpoch());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/records.h"
+#include "store/records.h"
 
 // The three job algorithms, written once for every platform; a platform's row supplies its page class.
 namespace platforms {

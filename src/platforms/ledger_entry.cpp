@@ -1,8 +1,8 @@
 #include "ledger_entry.h"
 
 #include "core/console.h"
-#include "core/ledger.h"
 #include "core/log.h"
+#include "store/ledger.h"
 
 namespace platforms {
 
@@ -25,35 +25,35 @@ void write_final(qint64 record, Write write) {
 }  // namespace
 
 void LedgerEntry::start() {
-    if (record_) db::ledger_running(record_, QStringLiteral("开始发布"));
+    if (record_) store::ledger_running(record_, QStringLiteral("开始发布"));
 }
 
 void LedgerEntry::step(const QString& step, bool submit) {
     past_submit_ = past_submit_ || submit;
-    if (record_) db::ledger_running(record_, step, submit);
+    if (record_) store::ledger_running(record_, step, submit);
 }
 
 void LedgerEntry::note(const QString& warning) {
-    if (record_) write_final(record_, [&] { db::ledger_note(record_, warning); });
+    if (record_) write_final(record_, [&] { store::ledger_note(record_, warning); });
 }
 
 void LedgerEntry::finish(PublishResult result) {
     if (!record_) return;
     switch (result.kind()) {
         case PublishResult::Kind::Published:
-            write_final(record_, [&] { db::ledger_finish(record_, LedgerState::published); });
+            write_final(record_, [&] { store::ledger_finish(record_, LedgerState::published); });
             return;
         case PublishResult::Kind::SavedAsDraft:
             write_final(record_, [&] {
-                db::ledger_finish(record_, LedgerState::draft, QStringLiteral("平台未发布，已存为草稿"));
+                store::ledger_finish(record_, LedgerState::draft, QStringLiteral("平台未发布，已存为草稿"));
             });
             return;
         case PublishResult::Kind::Unconfirmed:
             break;
     }
     write_final(record_, [&] {
-        db::ledger_finish(record_, LedgerState::unconfirmed,
-                          QStringLiteral("页面未显示发布成功，请到后台查看"));
+        store::ledger_finish(record_, LedgerState::unconfirmed,
+                             QStringLiteral("页面未显示发布成功，请到后台查看"));
     });
 }
 
@@ -63,7 +63,7 @@ void LedgerEntry::fail(const QString& reason, const QString& evidence) {
     const QString text = past_submit_ ? QStringLiteral("提交之后出错（") + reason +
                                             QStringLiteral("），可能已发布，请先在平台后台确认")
                                       : reason;
-    write_final(record_, [&] { db::ledger_finish(record_, state, text, evidence); });
+    write_final(record_, [&] { store::ledger_finish(record_, state, text, evidence); });
 }
 
 QString LedgerEntry::reason_of(const std::exception& failure) {

@@ -6,11 +6,11 @@
 
 #include "browser/cookie_file.h"
 #include "browser/webdriver_factory.h"
-#include "core/db.h"
 #include "core/log.h"
-#include "core/login_checks.h"
 #include "core/pause.h"
 #include "platform_info.h"
+#include "store/db.h"
+#include "store/login_checks.h"
 
 namespace platforms {
 
@@ -73,11 +73,11 @@ LoginState run_login_check(const PlatformInfo& platform, const AccountRecord& ac
 }
 
 void record_login_check(const PlatformInfo& platform, qint64 account_id, LoginState state) {
-    db::login_check_save(account_id, state, QDateTime::currentSecsSinceEpoch());
+    store::login_check_save(account_id, state, QDateTime::currentSecsSinceEpoch());
     if (state == LoginState::Valid && platform.login_days > 0)
-        db::setting_account_update_cookie_expired_time(account_id, platform.login_days);
+        store::setting_account_update_cookie_expired_time(account_id, platform.login_days);
     else if (state == LoginState::Expired || state == LoginState::NotLoggedIn)
-        db::account_cookie_expire_now(account_id);
+        store::account_cookie_expire_now(account_id);
 }
 
 }  // namespace platforms

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/login_state.h"
-#include "core/records.h"
+#include "store/login_state.h"
+#include "store/records.h"
 
 namespace platforms {
 

@@ -7,11 +7,11 @@
 
 #include "account_service.h"
 #include "core/background_job.h"
-#include "core/db.h"
-#include "core/login_checks.h"
 #include "last_publish_source.h"
 #include "login_check_job.h"
 #include "platform_catalogue.h"
+#include "store/db.h"
+#include "store/login_checks.h"
 
 namespace platforms {
 
@@ -24,14 +24,14 @@ constexpr double kSecondsPerDay = 24 * 3600;
 LoginHealthService::LoginHealthService(core::WorkerPool& pool, AccountService& accounts, QObject* parent)
     : QObject(parent), pool_(pool), accounts_(accounts) {
     connect(&daily_, &core::DailyTimer::fired, this, &LoginHealthService::run_daily_check);
-    daily_.set_time(db::daily_check_time_select());
+    daily_.set_time(store::daily_check_time_select());
 }
 
 std::vector<HealthRow> LoginHealthService::rows() const {
-    const std::map<qint64, db::LoginCheck> checks = db::login_check_select();
+    const std::map<qint64, store::LoginCheck> checks = store::login_check_select();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     std::vector<HealthRow> rows;
-    for (AccountEntry& entry : db::account_select_all()) {
+    for (AccountEntry& entry : store::account_select_all()) {
         const PlatformInfo* platform = find_platform(entry.platform_tag);
         if (entry.account.is_open != 1 || !platform || !platform->is_publish_target()) continue;
         HealthRow row;
@@ -101,7 +101,7 @@ std::optional<QTime> LoginHealthService::daily_time() const {
 }
 
 void LoginHealthService::set_daily_time(std::optional<QTime> time) {
-    db::daily_check_time_update(time);
+    store::daily_check_time_update(time);
     daily_.set_time(time);
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/daily_timer.h"
-#include "core/login_state.h"
-#include "core/records.h"
 #include "core/worker_pool.h"
+#include "store/login_state.h"
+#include "store/records.h"
 
 namespace platforms {
 

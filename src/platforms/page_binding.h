@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/records.h"
 #include "publish_result.h"
+#include "store/records.h"
 
 namespace browser {
 class WebDriver;

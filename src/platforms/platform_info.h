@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/records.h"
 #include "page_binding.h"
+#include "store/records.h"
 
 namespace platforms {
 

@@ -4,8 +4,6 @@
 
 #include "account_pacer.h"
 #include "core/console.h"
-#include "core/db.h"
-#include "core/ledger.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/publishing_settings.h"
@@ -13,6 +11,8 @@
 #include "core/worker_pool.h"
 #include "ledger_entry.h"
 #include "platform_catalogue.h"
+#include "store/db.h"
+#include "store/ledger.h"
 
 namespace platforms {
 
@@ -73,7 +73,7 @@ void tell_lost_password(const PlatformInfo& platform, const AccountRecord& accou
 }
 
 QString group_name_of(qint64 gid) {
-    for (const GroupRecord& group : db::account_group_select())
+    for (const GroupRecord& group : store::account_group_select())
         if (group.id == gid) return group.name;
     return {};
 }
@@ -107,19 +107,19 @@ PublishingService::PublishingService(core::WorkerPool& pool, QObject* parent)
 PublishingService::~PublishingService() = default;
 
 QString PublishingService::data_folder() const {
-    return locations::stored_data_folders().data;
+    return store::stored_data_folders().data;
 }
 
 std::vector<VideoItem> PublishingService::tasks() const {
-    return db::video_list();
+    return store::video_list();
 }
 
 void PublishingService::add_task(const VideoItem& item) {
-    db::video_insert(item);
+    store::video_insert(item);
 }
 
 void PublishingService::remove_task(qint64 id) {
-    db::video_delete(id);
+    store::video_delete(id);
 }
 
 qint64 PublishingService::publish(qint64 gid, const AccountMap& accounts, const std::vector<VideoItem>& items,
@@ -135,10 +135,10 @@ qint64 PublishingService::publish(qint64 gid, const AccountMap& accounts, const 
 }
 
 qint64 PublishingService::retry(qint64 run, const std::vector<qint64>& unconfirmed) {
-    const LedgerGroup group = db::ledger_run_group(run);
-    const AccountMap accounts = db::setting_account_select(group.gid);
+    const LedgerGroup group = store::ledger_run_group(run);
+    const AccountMap accounts = store::setting_account_select(group.gid);
     std::vector<Queued> queued;
-    for (LedgerTarget& target : db::ledger_retry_targets(run, unconfirmed)) {
+    for (LedgerTarget& target : store::ledger_retry_targets(run, unconfirmed)) {
         const auto account = accounts.find(target.platform_tag);
         const PlatformInfo* platform = find_platform(target.platform_tag);
         // The same account only: one removed or replaced since is not published to in its place.
@@ -166,7 +166,7 @@ qint64 PublishingService::start_run(qint64 gid, const QString& group_name, std::
     for (const Queued& entry : queued)
         targets.push_back(
             {entry.platform->tag, entry.account.id, entry.account.username, entry.items, entry.sources});
-    const qint64 run = db::ledger_run_create(gid, group_name, targets);
+    const qint64 run = store::ledger_run_create(gid, group_name, targets);
     if (run == 0) return 0;
 
     std::vector<core::PoolJob> jobs;
@@ -248,33 +248,33 @@ bool PublishingService::follow_after_pace(const std::shared_ptr<const AccountRun
 }
 
 LedgerRecovery PublishingService::recover_interrupted(int keep_days) {
-    const LedgerRecovery found = db::ledger_recover();
-    if (const int removed = db::ledger_prune(keep_days))
+    const LedgerRecovery found = store::ledger_recover();
+    if (const int removed = store::ledger_prune(keep_days))
         logger::info(
             QStringLiteral("removed %1 publish records older than %2 days").arg(removed).arg(keep_days));
     return found;
 }
 
 std::vector<qint64> PublishingService::record_ids(const LedgerFilter& filter) const {
-    return db::ledger_find(filter);
+    return store::ledger_find(filter);
 }
 
 std::vector<LedgerRow> PublishingService::records(const std::vector<qint64>& ids) const {
-    return db::ledger_rows(ids);
+    return store::ledger_rows(ids);
 }
 
 std::vector<LedgerRow> PublishingService::run_records(qint64 run, LedgerState state) const {
-    return db::ledger_run_rows(run, state);
+    return store::ledger_run_rows(run, state);
 }
 
 std::vector<LedgerGroup> PublishingService::record_groups() const {
-    return db::ledger_groups();
+    return store::ledger_groups();
 }
 
 std::vector<LedgerItemState> PublishingService::item_states(const std::vector<VideoItem>& items) const {
     std::vector<qint64> ids;
     for (const VideoItem& item : items) ids.push_back(item.id);
-    return db::ledger_item_states(ids);
+    return store::ledger_item_states(ids);
 }
 
 }  // namespace platforms

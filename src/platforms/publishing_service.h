@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/ledger_record.h"
-#include "core/records.h"
 #include "core/worker_pool.h"
+#include "store/ledger_record.h"
+#include "store/records.h"
 
 namespace platforms {
 

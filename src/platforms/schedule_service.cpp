@@ -2,10 +2,10 @@
 
 #include "core/background_job.h"
 #include "core/console.h"
-#include "core/db.h"
 #include "core/log.h"
-#include "core/store_busy.h"
 #include "publishing_service.h"
+#include "store/db.h"
+#include "store/store_busy.h"
 
 namespace platforms {
 
@@ -34,11 +34,11 @@ QDateTime ScheduleService::now() const {
 }
 
 std::vector<ScheduledRun> ScheduleService::runs() const {
-    return db::scheduled_run_waiting();
+    return store::scheduled_run_waiting();
 }
 
 qint64 ScheduleService::schedule(const ScheduledRun& run) {
-    const qint64 id = db::scheduled_run_insert(run);
+    const qint64 id = store::scheduled_run_insert(run);
     print_console(
         QStringLiteral("已添加定时发布任务：%1，%2条视频").arg(run_time(run)).arg(run.items.size()));
     emit runsChanged();
@@ -46,14 +46,14 @@ qint64 ScheduleService::schedule(const ScheduledRun& run) {
 }
 
 void ScheduleService::cancel(qint64 id) {
-    db::scheduled_run_delete(id);
+    store::scheduled_run_delete(id);
     asked_.erase(id);
     retry_.erase(id);
     emit runsChanged();
 }
 
 void ScheduleService::move(qint64 id, const QDateTime& due) {
-    db::scheduled_run_move(id, due);
+    store::scheduled_run_move(id, due);
     asked_.erase(id);
     retry_.erase(id);
     told_soon_.erase(id);
@@ -61,7 +61,7 @@ void ScheduleService::move(qint64 id, const QDateTime& due) {
 }
 
 void ScheduleService::start_now(qint64 id) {
-    for (const ScheduledRun& run : db::scheduled_run_waiting())
+    for (const ScheduledRun& run : store::scheduled_run_waiting())
         if (run.id == id) start(run);
 }
 
@@ -75,7 +75,7 @@ void ScheduleService::look_once() {
     std::vector<ScheduledRun> due;
     std::vector<ScheduledRun> soon;
     std::vector<ScheduledRun> missed;
-    for (ScheduledRun& run : db::scheduled_run_waiting()) {
+    for (ScheduledRun& run : store::scheduled_run_waiting()) {
         // A run whose time or items cannot be read is only ever deleted.
         if (run.damaged) continue;
         if (retry_.count(run.id)) {
@@ -108,7 +108,7 @@ void ScheduleService::start(const ScheduledRun& run) {
         asked_.erase(run.id);
         // Told once; the run is tried again at every look until it starts.
         if (!retry_.insert(run.id).second) return;
-        const QString reason = dynamic_cast<const db::StoreBusy*>(&failure)
+        const QString reason = dynamic_cast<const store::StoreBusy*>(&failure)
                                    ? QStringLiteral("数据库正被其他程序占用")
                                    : QString::fromUtf8(failure.what()).section(QLatin1Char('\n'), 0, 0);
         print_console(
@@ -118,12 +118,12 @@ void ScheduleService::start(const ScheduledRun& run) {
 
 bool ScheduleService::launch(const ScheduledRun& run) {
     // Written before the run starts, so neither a second look nor a crash starts it twice.
-    if (!db::scheduled_run_claim(run.id)) return false;
+    if (!store::scheduled_run_claim(run.id)) return false;
     asked_.erase(run.id);
     bool queued = false;
     try {
         AccountMap chosen;
-        for (const auto& [tag, account] : db::setting_account_select(run.gid, 1))
+        for (const auto& [tag, account] : store::setting_account_select(run.gid, 1))
             if (run.platforms.contains(tag)) chosen.emplace(tag, account);
         if (chosen.empty()) {
             print_console(QStringLiteral("定时发布任务（%1）所选平台在该分组中已没有开启的账号，未发布")
@@ -136,7 +136,7 @@ bool ScheduleService::launch(const ScheduledRun& run) {
     } catch (...) {
         // Claimed but not queued: given back, so a later look starts it instead of losing it.
         try {
-            db::scheduled_run_release(run.id);
+            store::scheduled_run_release(run.id);
         } catch (const std::exception& lost) {
             logger::warning_exception(lost, QStringLiteral("giving back scheduled run %1").arg(run.id));
         }

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "core/records.h"
+#include "store/records.h"
 
 namespace platforms {
 

@@ -4,12 +4,12 @@
 #include <map>
 #include <mutex>
 
-#include "core/db.h"
 #include "core/error.h"
 #include "core/http.h"
 #include "core/paths.h"
 #include "media_info.h"
 #include "partial_output.h"
+#include "store/db.h"
 
 namespace video {
 
@@ -43,7 +43,7 @@ void fetch_into(const QString& url, const QString& path) {
 }  // namespace
 
 QString music_file_path(qint64 music_id) {
-    const QString folder = locations::stored_data_folders().music;
+    const QString folder = store::stored_data_folders().music;
     if (folder.isEmpty()) throw core::Error("the music folder is not set");
     return folder + QLatin1Char('/') + QString::number(music_id) + QStringLiteral(".mp3");
 }
@@ -52,7 +52,7 @@ void ensure_music_file(qint64 music_id, const QString& path) {
     std::lock_guard guard(fetch_lock(music_id));
     // A file left damaged (a full disk, an earlier program's fault) would fail every job that uses it.
     if (QFileInfo(path).isFile() && holds_sound(path)) return;
-    const std::optional<MusicRecord> record = db::db_music_find(music_id);
+    const std::optional<MusicRecord> record = store::db_music_find(music_id);
     if (!record) throw core::Error("no music record with id " + std::to_string(music_id));
     fetch_into(record->music_path, path);
 }

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/console.h"
-#include "core/db.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -15,6 +14,7 @@
 #include "music_file.h"
 #include "option_checks.h"
 #include "output_names.h"
+#include "store/db.h"
 #include "transcoding_job.h"
 
 namespace video {
@@ -31,7 +31,7 @@ QString made_folder(const QString& path) {
 }  // namespace
 
 ProcessingService::ProcessingService(core::WorkerPool& pool, QObject* parent) : QObject(parent), pool_(pool) {
-    data_dir_ = locations::stored_data_folders().data;
+    data_dir_ = store::stored_data_folders().data;
     if (data_dir_.isEmpty()) throw core::Error("the data folder is not set");
     const QString dated = made_folder(data_dir_ + QLatin1Char('/') + files::date(QStringLiteral("%Y%m%d")));
     output_dir_ = made_folder(dated + QStringLiteral("/trans"));
@@ -39,7 +39,7 @@ ProcessingService::ProcessingService(core::WorkerPool& pool, QObject* parent) : 
 }
 
 std::vector<MusicRecord> ProcessingService::music_choices() {
-    return db::db_music_datalist();
+    return store::db_music_datalist();
 }
 
 QString ProcessingService::import_title(const QString& path) {
@@ -91,7 +91,7 @@ void ProcessingService::start_batch(const std::vector<int>& rows, const BatchOpt
 
 void ProcessingService::preview_music(qint64 music_id) {
     if (music_id == 0) return;
-    const std::optional<MusicRecord> record = db::db_music_find(music_id);
+    const std::optional<MusicRecord> record = store::db_music_find(music_id);
     const QString name = record ? record->music_name : QString::number(music_id);
     auto ready = std::make_shared<QString>();
     pool_.run_then(

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "core/records.h"
 #include "core/worker_pool.h"
 #include "processing_record.h"
 #include "processing_rows.h"
+#include "store/records.h"
 
 namespace video {
 

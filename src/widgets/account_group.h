@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/records.h"
+#include "store/records.h"
 
 namespace platforms {
 class AccountService;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/records.h"
+#include "store/records.h"
 
 class QCheckBox;
 class QComboBox;

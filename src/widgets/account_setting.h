@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/records.h"
+#include "store/records.h"
 #include "widgets/account_section.h"
 
 namespace platforms {

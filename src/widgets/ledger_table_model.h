@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "core/ledger_record.h"
+#include "store/ledger_record.h"
 
 namespace platforms {
 class PublishingService;

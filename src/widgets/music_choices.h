@@ -3,7 +3,7 @@
 #include <QVariant>
 #include <vector>
 
-#include "core/records.h"
+#include "store/records.h"
 
 class QComboBox;
 

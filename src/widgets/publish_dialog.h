@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/records.h"
+#include "store/records.h"
 
 class QCheckBox;
 class Ui_Publish;

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "core/ledger_record.h"
+#include "store/ledger_record.h"
 
 class Ui_PublishHistory;
 

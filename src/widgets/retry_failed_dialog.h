@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "core/ledger_record.h"
+#include "store/ledger_record.h"
 
 class QListWidget;
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "core/records.h"
+#include "store/records.h"
 
 class QTableWidget;
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/records.h"
+#include "store/records.h"
 
 class Ui_VideoPublishWidget;
 

@@ -10,13 +10,13 @@
 #include "app/main_window.h"
 #include "app/services.h"
 #include "browser/cookie_file.h"
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/log.h"
-#include "core/login_checks.h"
 #include "core/pause.h"
 #include "platforms/platform_catalogue.h"
 #include "sites/toutiao_site.h"
+#include "store/db.h"
+#include "store/first_start.h"
+#include "store/login_checks.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
@@ -60,12 +60,12 @@ TEST(DailyLoginCheck, OffByDefaultThenFiresOnTheTestClockAndItsReminderOpensTheB
     running.start();
     services.health.daily_timer().set_clock_for_tests([&] { return start.addMSecs(running.elapsed()); });
     services.health.set_daily_time(QTime(9, 0));
-    EXPECT_EQ(db::daily_check_time_select(), QTime(9, 0));
+    EXPECT_EQ(store::daily_check_time_select(), QTime(9, 0));
     EXPECT_EQ(services.health.daily_timer().next_due(), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
 
     ASSERT_TRUE(test_support::wait_until([&] { return !window.last_tray_message().isEmpty(); }, 120000));
     EXPECT_EQ(window.last_tray_message(), QStringLiteral("1个账号登录已过期或两天内过期：今日头条"));
-    EXPECT_EQ(db::login_check_find(account.id)->state, LoginState::Expired);
+    EXPECT_EQ(store::login_check_find(account.id)->state, LoginState::Expired);
     EXPECT_EQ(site.requests("/profile_v4/index"), 4);
     EXPECT_EQ(services.health.daily_timer().next_due(), QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
 

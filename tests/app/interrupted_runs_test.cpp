@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <set>
 
-#include "core/db.h"
-#include "core/ledger.h"
+#include "store/db.h"
+#include "store/ledger.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/program_run.h"
@@ -33,13 +33,13 @@ TEST(InterruptedRuns, TheStartBoxNamesEveryRunAndItsRetrySendsOnlyWhatNeverWentO
          account.username,
          {task_item(1, QStringLiteral("一")), task_item(2, QStringLiteral("二")),
           task_item(3, QStringLiteral("三"))}}};
-    const qint64 first = db::ledger_run_create(account.gid, QStringLiteral("早班组"), morning);
-    db::ledger_finish(morning[0].items[0].ledger_record, LedgerState::published);
-    db::ledger_running(morning[0].items[1].ledger_record, QStringLiteral("提交发布"), true);
+    const qint64 first = store::ledger_run_create(account.gid, QStringLiteral("早班组"), morning);
+    store::ledger_finish(morning[0].items[0].ledger_record, LedgerState::published);
+    store::ledger_running(morning[0].items[1].ledger_record, QStringLiteral("提交发布"), true);
     std::vector<LedgerTarget> evening{
         {QStringLiteral("toutiao"), account.id, account.username, {task_item(4, QStringLiteral("四"))}}};
-    const qint64 second = db::ledger_run_create(account.gid, QStringLiteral("晚班组"), evening);
-    db::DB::close();
+    const qint64 second = store::ledger_run_create(account.gid, QStringLiteral("晚班组"), evening);
+    store::DB::close();
 
     // No browser: the retry's own run is what this test reads.
     test_support::ReplacedJobs toutiao(QStringLiteral("toutiao"));
@@ -57,10 +57,10 @@ TEST(InterruptedRuns, TheStartBoxNamesEveryRunAndItsRetrySendsOnlyWhatNeverWentO
     EXPECT_TRUE(lines[2].contains(QStringLiteral("（分组：晚班组）：1项未发布（程序中断）")))
         << lines[2].toStdString();
 
-    db::DB::open(app.file(QStringLiteral("db.db")), app.file(QStringLiteral("static/ins.sql")));
+    store::DB::open(app.file(QStringLiteral("db.db")), app.file(QStringLiteral("static/ins.sql")));
     std::set<qint64> retry_runs;
     QStringList sent_again;
-    for (const LedgerRow& row : db::ledger_rows(db::ledger_find({}))) {
+    for (const LedgerRow& row : store::ledger_rows(store::ledger_find({}))) {
         if (row.run_id == first || row.run_id == second) continue;
         retry_runs.insert(row.run_id);
         sent_again << row.video_title;

@@ -25,11 +25,11 @@
 #include "browser/webdriver_factory.h"
 #include "core/console.h"
 #include "core/console_bar.h"
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/running_job.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
 #include "support/child_mode.h"
@@ -52,8 +52,8 @@ const test_support::ChildMode quit_with_browser("quit-with-browser", [](const QS
     const QString dir = arguments.value(0);
     locations::set_app_path_for_tests(dir);
     qputenv("HOME", (dir + QStringLiteral("/home")).toUtf8());
-    db::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
-    locations::work_ready();
+    store::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
+    store::work_ready();
     Services services;
     MainWindow window(services);
     window.show();
@@ -350,9 +350,9 @@ TEST(MainWindow, RefreshesTheMusicCatalogueInTheBackgroundAtStart) {
     app.write_hosts(service.base());
     Services services;
     MainWindow window(services);
-    test_support::wait_until([] { return !db::db_music_datalist().empty(); }, 20000);
-    ASSERT_EQ(db::db_music_datalist().size(), 1u);
-    EXPECT_EQ(db::db_music_find(7)->music_name, QStringLiteral("晨光"));
+    test_support::wait_until([] { return !store::db_music_datalist().empty(); }, 20000);
+    ASSERT_EQ(store::db_music_datalist().size(), 1u);
+    EXPECT_EQ(store::db_music_find(7)->music_name, QStringLiteral("晨光"));
 }
 
 TEST(MainWindow, AFailedMusicRefreshIsOneReadableConsoleLineWithItsStackInTheLog) {

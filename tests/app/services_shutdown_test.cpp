@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/services.h"
-#include "core/db.h"
-#include "core/ledger.h"
 #include "core/running_job.h"
+#include "store/db.h"
+#include "store/ledger.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
@@ -41,7 +41,7 @@ TEST(ServicesShutdown, AQuitDropsThePacedItemsNotDueAndRecordsThatTheyDidNotRun)
         {titled(1, QStringLiteral("一")), titled(2, QStringLiteral("二")), titled(3, QStringLiteral("三"))},
         std::chrono::minutes(10));
     const auto state_of = [](const QString& title) {
-        for (const LedgerRow& row : db::ledger_rows(db::ledger_find({})))
+        for (const LedgerRow& row : store::ledger_rows(store::ledger_find({})))
             if (row.video_title == title) return row;
         return LedgerRow{};
     };

@@ -21,9 +21,9 @@
 #include "app/instance_handover.h"
 #include "app/main_window.h"
 #include "browser/chrome_profile.h"
-#include "core/db.h"
 #include "core/paths.h"
-#include "core/protection_check.h"
+#include "store/db.h"
+#include "store/protection_check.h"
 #include "support/app_dir.h"
 #include "support/child_mode.h"
 #include "support/other_connection.h"
@@ -115,7 +115,7 @@ TEST(Startup, MissingStyleSheetStopsBeforeTheWindowWithABoxAndALogRecord) {
     EXPECT_TRUE(log.contains("style.qss"));
     // The store and the folders were made before the failure.
     EXPECT_TRUE(QFile::exists(app.file("db.db")));
-    EXPECT_EQ(db::setting_common_select().size(), 2u);
+    EXPECT_EQ(store::setting_common_select().size(), 2u);
 }
 
 // A store written by a newer version stops the start with a box that tells the operator what to do; the
@@ -261,16 +261,16 @@ TEST(Startup, ASecondStartShowsTheRunningCopysWindowAndExitsWithoutOpeningTheSto
 TEST(Startup, AChangedProtectionKeyIsToldOnceWithTheAccountsToFillInAgain) {
     TestAppDir app;
     qputenv("XDG_CONFIG_HOME", app.file("config").toUtf8());
-    core::check_protection_key();
-    db::account_group_create(QStringLiteral("组一"));
-    const qint64 gid = db::account_group_select()[0].id;
+    store::check_protection_key();
+    store::account_group_create(QStringLiteral("组一"));
+    const qint64 gid = store::account_group_select()[0].id;
     AccountItem weibo;
     weibo.platform_tag = QStringLiteral("weibo");
     weibo.username = QStringLiteral("wb%1");
     weibo.password = QStringLiteral("pw");
     weibo.gid = gid;
-    db::setting_account_update({weibo});
-    db::DB::close();
+    store::setting_account_update({weibo});
+    store::DB::close();
     QFile key(app.file("config/zadeviv/protection.key"));
     ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
     key.write(QByteArray(32, 'k'));
@@ -291,7 +291,7 @@ TEST(Startup, AChangedProtectionKeyIsToldOnceWithTheAccountsToFillInAgain) {
 TEST(Startup, ALedgerTableWithOtherColumnsIsKeptAsideInOneSentenceAndANewOneIsMade) {
     TestAppDir app;
     qputenv("XDG_CONFIG_HOME", app.file("config").toUtf8());
-    db::DB::close();
+    store::DB::close();
     {
         test_support::OtherConnection other(app.file("db.db"));
         other.exec("DROP TABLE publish_record");

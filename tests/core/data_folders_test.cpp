@@ -4,10 +4,10 @@
 #include <QFile>
 #include <optional>
 
-#include "core/db.h"
 #include "core/error.h"
-#include "core/first_start.h"
 #include "core/paths.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/installed_program.h"
 
@@ -40,23 +40,23 @@ TEST(WorkReady, FirstAndSecondStart) {
     const locations::DataFolders folders = locations::data_folders(locations::app_path());
     ASSERT_FALSE(QDir(folders.data).exists());
 
-    locations::work_ready();
+    store::work_ready();
     EXPECT_TRUE(QDir(folders.music).exists());
-    SettingsMap settings = db::setting_common_select();
+    SettingsMap settings = store::setting_common_select();
     EXPECT_EQ(settings["zadeviv_data"], folders.data);
     EXPECT_EQ(settings["music_filepath"], folders.music);
 
     QDir(folders.music).removeRecursively();  // a data folder without its music folder
-    locations::work_ready();
+    store::work_ready();
     EXPECT_TRUE(QDir(folders.music).exists());
-    EXPECT_EQ(db::setting_common_select().size(), 2u);
+    EXPECT_EQ(store::setting_common_select().size(), 2u);
 }
 
 TEST(WorkReady, FolderThatCannotBeMadeStopsWithAnError) {
     TestAppDir app;
     qputenv("HOME", app.file("no/such/parent").toUtf8());
-    EXPECT_THROW(locations::work_ready(), core::Error);
-    EXPECT_TRUE(db::setting_common_select().empty());
+    EXPECT_THROW(store::work_ready(), core::Error);
+    EXPECT_TRUE(store::setting_common_select().empty());
 }
 
 // An installed copy puts the operator's videos in the user's videos folder as the desktop names it, else in
@@ -92,16 +92,16 @@ TEST(WorkReady, AnInstalledCopyUsesTheVideosFolderUnlessItsSettingsNameOne) {
             ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
             dirs.write(c.user_dirs);
         }
-        db::DB::open(home + "/db.db", test_support::source_dir() + "/static/ins.sql");
-        if (c.stored) db::setting_common_update({{"zadeviv_data", home + "/" + c.stored}});
+        store::DB::open(home + "/db.db", test_support::source_dir() + "/static/ins.sql");
+        if (c.stored) store::setting_common_update({{"zadeviv_data", home + "/" + c.stored}});
 
-        locations::work_ready();
+        store::work_ready();
 
-        const SettingsMap settings = db::setting_common_select();
+        const SettingsMap settings = store::setting_common_select();
         EXPECT_EQ(settings.at("zadeviv_data"), home + "/" + c.expected);
         EXPECT_EQ(settings.at("music_filepath"), home + "/" + c.expected + "/music");
         EXPECT_TRUE(QDir(home + "/" + c.expected + "/music").exists());
-        db::DB::close();
+        store::DB::close();
         qunsetenv("XDG_CONFIG_HOME");
     }
 }

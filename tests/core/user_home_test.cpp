@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/first_start.h"
 #include "core/hosts.h"
 #include "core/paths.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/installed_program.h"
 
@@ -22,7 +22,7 @@ TEST(UserHome, BesideAWritableExecutableNothingMoves) {
     QTemporaryDir data_home;
     qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
 
-    locations::prepare_home();
+    store::prepare_home();
 
     EXPECT_FALSE(locations::home_is_per_user());
     EXPECT_EQ(locations::home_path(), app.path());
@@ -46,7 +46,7 @@ TEST(UserHome, AReadOnlyProgramFolderSendsTheOperatorsFilesToTheDataFolder) {
 TEST(UserHome, FirstStartSeedsEditableSettingsThatLaterStartsKeep) {
     InstalledProgram installed;
 
-    locations::prepare_home();
+    store::prepare_home();
 
     EXPECT_EQ(QFile::permissions(installed.home()) & 0x7077, kOwnerFolder);
     for (const char* name : {"hosts.json", "publishing.json"}) {
@@ -62,7 +62,7 @@ TEST(UserHome, FirstStartSeedsEditableSettingsThatLaterStartsKeep) {
     ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
     edited.write(R"({"help_page": "http://127.0.0.1:7/edited"})");
     edited.close();
-    locations::prepare_home();
+    store::prepare_home();
     hosts::reload();
 
     EXPECT_EQ(hosts::base("help_page"), QStringLiteral("http://127.0.0.1:7/edited"));

@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "core/files.h"
-#include "core/first_start.h"
 #include "core/pause.h"
 #include "core/worker_pool.h"
 #include "gather/download_service.h"
@@ -23,6 +22,7 @@
 #include "sites/haokan_site.h"
 #include "sites/hls_site.h"
 #include "sites/xigua_site.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
@@ -48,7 +48,7 @@ class DownloadPageE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         core::set_pause_scale_for_tests(0.01);
-        locations::work_ready();
+        store::work_ready();
         stall.server().Get("/stall.mp4", [this](const httplib::Request&, httplib::Response& response) {
             ++stall_requests;
             response.set_content_provider(1 << 20, "video/mp4",

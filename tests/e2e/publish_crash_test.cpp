@@ -11,14 +11,14 @@
 
 #include "app/startup.h"
 #include "browser/cookie_file.h"
-#include "core/db.h"
-#include "core/ledger.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/pause.h"
 #include "core/worker_pool.h"
 #include "platforms/publishing_service.h"
 #include "sites/toutiao_site.h"
+#include "store/db.h"
+#include "store/ledger.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/child_mode.h"
@@ -34,7 +34,7 @@ const QStringList kTitles{QStringLiteral("第一条"), QStringLiteral("第二条
                           QStringLiteral("第四条")};
 
 void open_store(const QString& dir) {
-    db::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
+    store::DB::open(dir + QStringLiteral("/db.db"), dir + QStringLiteral("/static/ins.sql"));
 }
 
 // The program's publish run over the task list of the folder given, for the group given: killed by the test.
@@ -47,10 +47,10 @@ const test_support::ChildMode publish_run("publish-run", [](const QStringList& a
     core::set_pause_scale_for_tests(kPauseScale);
     core::WorkerPool pool;
     platforms::PublishingService service(pool);
-    std::vector<VideoItem> items = db::video_list();
+    std::vector<VideoItem> items = store::video_list();
     std::reverse(items.begin(), items.end());
     const qint64 gid = arguments.value(1).toLongLong();
-    service.publish(gid, db::setting_account_select(gid, 1), items);
+    service.publish(gid, store::setting_account_select(gid, 1), items);
     pool.wait_for_done();
     return 0;
 });
@@ -62,7 +62,7 @@ LedgerRow record_titled(const std::vector<LedgerRow>& rows, const QString& title
 }
 
 std::vector<LedgerRow> all_records() {
-    return db::ledger_rows(db::ledger_find({}));
+    return store::ledger_rows(store::ledger_find({}));
 }
 
 class PublishCrashTest : public ::testing::Test {
@@ -80,7 +80,7 @@ class PublishCrashTest : public ::testing::Test {
             item.video_path = media(title + QStringLiteral(".mp4"));
             item.image_path = media(title + QStringLiteral(".jpg"));
             item.keys = {QStringLiteral("旅游"), QStringLiteral("美食"), QStringLiteral("风景")};
-            db::video_insert(item);
+            store::video_insert(item);
         }
     }
     void TearDown() override { core::set_pause_scale_for_tests(1); }
@@ -132,7 +132,7 @@ TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRe
     ASSERT_TRUE(at_submit) << "the run never reached the second item's submit";
     EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
 
-    db::DB::close();
+    store::DB::close();
     const QStringList boxes = test_support::run_program_once().boxes;
     ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("2项未发布（程序中断），1项已点击提交，结果未确认")))
@@ -160,7 +160,7 @@ TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRe
         EXPECT_EQ(row.reason, c.reason) << c.title.toStdString();
     }
     // A second start finds nothing left to settle.
-    db::DB::close();
+    store::DB::close();
     EXPECT_TRUE(test_support::run_program_once().boxes.isEmpty());
     open_store(app.path());
 
@@ -183,9 +183,9 @@ TEST_F(PublishCrashTest, KilledMidRunLeavesPublishedUnconfirmedAndFailedAndTheRe
     QStringList each_once = kTitles;
     each_once.sort();
     EXPECT_EQ(titles, each_once);
-    EXPECT_EQ(db::ledger_run_rows(retried, LedgerState::published).size(), 2u);
+    EXPECT_EQ(store::ledger_run_rows(retried, LedgerState::published).size(), 2u);
     for (const QString& title : {kTitles[2], kTitles[3]}) {
-        const LedgerRow before = db::ledger_rows({record_titled(after_crash, title).id}).at(0);
+        const LedgerRow before = store::ledger_rows({record_titled(after_crash, title).id}).at(0);
         EXPECT_EQ(ledger_state_key(before.state), QStringLiteral("retried")) << title.toStdString();
     }
 }

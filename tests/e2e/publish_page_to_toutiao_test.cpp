@@ -6,8 +6,6 @@
 #include <functional>
 
 #include "browser/cookie_file.h"
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/pause.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
@@ -15,6 +13,8 @@
 #include "platforms/publishing_service.h"
 #include "platforms/schedule_service.h"
 #include "sites/toutiao_site.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
@@ -34,7 +34,7 @@ class PublishToutiaoE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         core::set_pause_scale_for_tests(0.01);
-        locations::work_ready();
+        store::work_ready();
         site_.start();
         app_.write_hosts(site_.base());
     }
@@ -94,7 +94,7 @@ TEST_F(PublishToutiaoE2E, StartAndConfirmPublishEveryListedItemToTheGroupsToutia
     EXPECT_TRUE(messages.contains(QStringLiteral("开始发布任务。。。")));
     EXPECT_TRUE(messages.contains(QStringLiteral("今日头条发布视频成功：第二条视频")));
     EXPECT_EQ(site_.login_count(), 0) << "the saved login was replayed";
-    EXPECT_EQ(db::video_list().size(), 2u) << "published items stay in the store";
+    EXPECT_EQ(store::video_list().size(), 2u) << "published items stay in the store";
 }
 
 }  // namespace

@@ -7,14 +7,14 @@
 #include <QTableWidget>
 
 #include "browser/cookie_file.h"
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/pause.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
 #include "platforms/publishing_service.h"
 #include "platforms/schedule_service.h"
 #include "sites/toutiao_site.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
@@ -36,7 +36,7 @@ class ScheduledPublishE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         core::set_pause_scale_for_tests(0.01);
-        locations::work_ready();
+        store::work_ready();
         site_.start();
         app_.write_hosts(site_.base());
         widgets::set_message_box_hook([](const widgets::MessageBoxRequest& request) {

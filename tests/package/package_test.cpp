@@ -17,7 +17,7 @@
 #include <set>
 
 #include "core/constants.h"
-#include "core/db.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "support/store_file.h"
@@ -371,16 +371,16 @@ TEST_F(PackageTest, AReadOnlyInstallationKeepsTheOperatorsFilesInTheUserDataFold
     EXPECT_EQ(listing(installed("opt")), program_files);
 
     // What only this store holds: a group, and a data folder the operator chose.
-    db::DB::open(copy.store(), copy.schema());
-    db::account_group_create(QStringLiteral("组一"));
-    db::setting_common_update({{QStringLiteral("zadeviv_data"), copy.home() + "/chosen"}});
-    db::DB::close();
+    store::DB::open(copy.store(), copy.schema());
+    store::account_group_create(QStringLiteral("组一"));
+    store::setting_common_update({{QStringLiteral("zadeviv_data"), copy.home() + "/chosen"}});
+    store::DB::close();
 
     stop(*copy.start_until_stored(copy.home() + "/chosen"));
 
-    db::DB::open(copy.store(), copy.schema());
-    const std::vector<GroupRecord> groups = db::account_group_select();
-    db::DB::close();
+    store::DB::open(copy.store(), copy.schema());
+    const std::vector<GroupRecord> groups = store::account_group_select();
+    store::DB::close();
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].name, QStringLiteral("组一"));
     EXPECT_TRUE(QDir(copy.home() + "/chosen").exists());
@@ -472,15 +472,15 @@ TEST_F(PackageTest, AnUpgradeFromTheFirstReleaseCarriesTheOperatorsStoreForward)
     EXPECT_EQ(backup.schema_version(), 0);
     EXPECT_EQ(backup.rows("SELECT name FROM account_group"), QStringList{"组一"});
     EXPECT_EQ(not_owner_only(copy.user_folder()), QStringList());
-    db::DB::open(store.path(), copy.schema());
-    const std::vector<GroupRecord> groups = db::account_group_select();
+    store::DB::open(store.path(), copy.schema());
+    const std::vector<GroupRecord> groups = store::account_group_select();
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].name, QStringLiteral("组一"));
-    const AccountMap accounts = db::setting_account_select(groups[0].id);
+    const AccountMap accounts = store::setting_account_select(groups[0].id);
     ASSERT_EQ(accounts.count("toutiao"), 1u);
     EXPECT_EQ(accounts.at("toutiao").username, QStringLiteral("头条号一"));
-    const std::vector<ScheduledRun> waiting = db::scheduled_run_waiting();
-    db::DB::close();
+    const std::vector<ScheduledRun> waiting = store::scheduled_run_waiting();
+    store::DB::close();
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].due, QDateTime(QDate(2030, 1, 2), QTime(8, 30)));
     EXPECT_EQ(store.rows("SELECT state, video_title FROM publish_record"),

@@ -75,7 +75,7 @@ TEST_F(EastdayTest, PasswordLoginWaitsForTheOperatorSavesTheCookiesAndLeavesTheE
     site.set_credentials(kEastdayUser.toStdString(), kEastdayPassword.toStdString());
     account.username = kEastdayUser;
     account.password = kEastdayPassword;
-    db::setting_account_update_cookie_expired_time(account.id, 2);
+    store::setting_account_update_cookie_expired_time(account.id, 2);
     const qint64 expiry = stored_expiry();
     auto eastday = page();
     const QStringList lines = console([&] { eastday->to_home(); });

@@ -14,9 +14,7 @@
 
 #include "browser/webdriver_error.h"
 #include "core/error.h"
-#include "core/ledger.h"
 #include "core/log.h"
-#include "core/login_checks.h"
 #include "core/paths.h"
 #include "core/pause.h"
 #include "core/running_job.h"
@@ -24,6 +22,8 @@
 #include "platforms/category_warning.h"
 #include "platforms/failure_evidence.h"
 #include "platforms/platform_info.h"
+#include "store/ledger.h"
+#include "store/login_checks.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
@@ -362,7 +362,7 @@ TEST_F(JobRunnerTest, LedgerRecordsEndAsTheItemsDid) {
         std::vector<VideoItem> items;
         for (const QString& title : titles) items.push_back(titled(title));
         std::vector<LedgerTarget> targets{{QStringLiteral("fake"), account.id, account.username, items}};
-        db::ledger_run_create(account.gid, QStringLiteral("组"), targets);
+        store::ledger_run_create(account.gid, QStringLiteral("组"), targets);
         test_support::CapturedOutput output;
         platforms::run_publish_job(fake_platform(), account, targets[0].items);
     };
@@ -386,7 +386,7 @@ TEST_F(JobRunnerTest, LedgerRecordsEndAsTheItemsDid) {
         {"没轮到的一条", LedgerState::failed, "浏览器会话已断开，未发布"},
         {"登录失效的一条", LedgerState::failed, "登录失效，未能进入后台，请重新授权"},
     };
-    const std::vector<LedgerRow> rows = db::ledger_rows(db::ledger_find({}));
+    const std::vector<LedgerRow> rows = store::ledger_rows(store::ledger_find({}));
     ASSERT_EQ(rows.size(), std::size(cases));
     for (const auto& c : cases) {
         const auto found = std::find_if(rows.begin(), rows.end(), [&](const LedgerRow& row) {
@@ -466,7 +466,7 @@ TEST_F(VisibleJobTest, ALoginWhoseWaitRunsOutSaysSoAndTheBoardShowsNotLoggedIn) 
     }
     EXPECT_EQ(lines, QStringList({QStringLiteral("测试平台：登录等待超时，未保存登录"),
                                   QStringLiteral("浏览器窗口已保留，可在其中完成登录后再点\"重新授权\"")}));
-    const std::optional<db::LoginCheck> check = db::login_check_find(account.id);
+    const std::optional<store::LoginCheck> check = store::login_check_find(account.id);
     ASSERT_TRUE(check.has_value());
     EXPECT_EQ(check->state, LoginState::NotLoggedIn);
     EXPECT_GT(check->checked_at, 0);

@@ -8,9 +8,7 @@
 #include <atomic>
 
 #include "browser/cookie_file.h"
-#include "core/db.h"
 #include "core/log.h"
-#include "core/login_checks.h"
 #include "core/pause.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
@@ -18,6 +16,8 @@
 #include "platforms/login_health_service.h"
 #include "platforms/platform_catalogue.h"
 #include "sites/toutiao_site.h"
+#include "store/db.h"
+#include "store/login_checks.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/browser_processes.h"
@@ -50,11 +50,11 @@ class LoginCheckTest : public ::testing::Test {
         if (saved != SavedLogin::None)
             browser::save_cookie_file(browser::cookie_file_path(platform->cookie_prefix, account.id),
                                       nlohmann::ordered_json::array({cookie}));
-        db::setting_account_update_cookie_expired_time(account.id, 5);
+        store::setting_account_update_cookie_expired_time(account.id, 5);
         return account;
     }
     static qint64 expiry(const AccountRecord& account) {
-        return db::setting_account_select(account.gid).at(QStringLiteral("toutiao")).cookie_expired_at;
+        return store::setting_account_select(account.gid).at(QStringLiteral("toutiao")).cookie_expired_at;
     }
 
     test_support::TestAppDir app;
@@ -119,7 +119,7 @@ TEST_F(LoginCheckTest, EachReplyEndsInItsStateAndOnlyTwoLoggedOutLooksExpire) {
         if (c.home_requests >= 0) {
             EXPECT_EQ(site.requests(kHomePath), c.home_requests);
         }
-        const std::optional<db::LoginCheck> stored = db::login_check_find(account.id);
+        const std::optional<store::LoginCheck> stored = store::login_check_find(account.id);
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->state, c.expected);
         EXPECT_GE(stored->checked_at, before);
@@ -164,7 +164,7 @@ TEST_F(LoginCheckTest, FreshAnswerOverridesTheTrustedDaysForAnHour) {
         {LoginState::Valid, platforms::AccountService::kFreshAnswerSeconds + 5, estimate_over, true},
     };
     for (const Case& c : cases) {
-        if (c.answer) db::login_check_save(account.id, *c.answer, now - c.age);
+        if (c.answer) store::login_check_save(account.id, *c.answer, now - c.age);
         EXPECT_EQ(platforms::AccountService::saved_login_expired(c.record), c.expired)
             << (c.answer ? login_state_text(*c.answer).toStdString() : "no answer") << " " << c.age;
         EXPECT_EQ(platforms::AccountService::login_expired(QStringLiteral("toutiao"), c.record), c.expired);

@@ -10,9 +10,9 @@
 #include <memory>
 #include <mutex>
 
-#include "core/db.h"
 #include "core/running_job.h"
 #include "core/worker_pool.h"
+#include "store/db.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"

@@ -101,7 +101,7 @@ TEST_F(QutoutiaoTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {
     site.set_credentials(kQutoutiaoUser.toStdString(), kQutoutiaoPassword.toStdString());
     account.username = kQutoutiaoUser;
     account.password = kQutoutiaoPassword;
-    db::setting_account_update_cookie_expired_time(account.id, 2);
+    store::setting_account_update_cookie_expired_time(account.id, 2);
     const qint64 expiry = stored_expiry();
     auto qutoutiao = page();
     const QStringList lines = console([&] { qutoutiao->to_home(); });

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/db.h"
 #include "core/worker_pool.h"
 #include "platforms/publishing_service.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/other_connection.h"
@@ -26,15 +26,15 @@ constexpr auto kTestTick = 20ms;
 class ScheduleServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        db::account_group_create(QStringLiteral("分组"));
-        gid_ = db::account_group_select().back().id;
+        store::account_group_create(QStringLiteral("分组"));
+        gid_ = store::account_group_select().back().id;
         for (const char* tag : {"toutiao", "weibo"}) {
             AccountItem item;
             item.platform_tag = QString::fromLatin1(tag);
             item.username = QStringLiteral("user_") + item.platform_tag;
             item.is_open = 1;
             item.gid = gid_;
-            db::setting_account_update({item});
+            store::setting_account_update({item});
         }
         for (auto* jobs : {&toutiao_, &weibo_})
             jobs->publish(
@@ -127,8 +127,8 @@ TEST_F(ScheduleServiceTest, ARunKeptAcrossARestartIsAskedAboutWhenItsTimePassedW
         declined = before->schedule(run_at(clock_.addSecs(900)));
     }
     // The program ends; it starts again after both runs were due, on a new connection to the same file.
-    db::DB::close();
-    db::DB::open(db_path, app_.file(QStringLiteral("static/ins.sql")));
+    store::DB::close();
+    store::DB::open(db_path, app_.file(QStringLiteral("static/ins.sql")));
     clock_ = clock_.addSecs(1200);
     const std::unique_ptr<platforms::ScheduleService> after = make_service();
     const std::vector<ScheduledRun> kept = after->runs();

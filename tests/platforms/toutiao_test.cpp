@@ -106,7 +106,7 @@ TEST_F(ToutiaoTest, MissingCookiesTakeTheManualLoginInThePublishJobAndTrustItThi
 
 TEST_F(ToutiaoTest, LoginNotFinishedInTimeSavesNothingAndKeepsTheExpiry) {
     site.set_accept_login(false);
-    db::setting_account_update_cookie_expired_time(account.id, 2);
+    store::setting_account_update_cookie_expired_time(account.id, 2);
     const qint64 expiry = stored_expiry();
     auto toutiao = page();
     const QStringList lines = console([&] { EXPECT_THROW(toutiao->to_home(), browser::TimeoutError); });

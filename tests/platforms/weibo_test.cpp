@@ -103,7 +103,7 @@ TEST_F(WeiboTest, PasswordLoginOnTheSinaSiteReturnsToWeiboSavesTheCookiesAndTrus
 TEST_F(WeiboTest, StaleCookiesAndAWrongPasswordEndTheJobBeforeItsFirstItemWithNothingSaved) {
     save_cookie("expired-session");
     const QByteArray stale = test_support::read_bytes(cookie_path());
-    db::setting_account_update_cookie_expired_time(account.id, 2);
+    store::setting_account_update_cookie_expired_time(account.id, 2);
     const qint64 expiry = stored_expiry();
     const QString typed = QStringLiteral("Wrong-7q3z");
     account.password = typed;

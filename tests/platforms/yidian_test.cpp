@@ -54,7 +54,7 @@ TEST_F(YidianTest, PasswordLoginIsSubmittedAndTrustedAndLeavesTheExpiry) {
     site.set_credentials(kYidianUser.toStdString(), kYidianPassword.toStdString());
     account.username = kYidianUser;
     account.password = kYidianPassword;
-    db::setting_account_update_cookie_expired_time(account.id, 2);
+    store::setting_account_update_cookie_expired_time(account.id, 2);
     const qint64 expiry = stored_expiry();
     auto yidian = page();
     const QStringList lines = console([&] { yidian->to_home(); });

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/records.h"
+#include "store/records.h"
 
 namespace test_support {
 

@@ -6,10 +6,10 @@
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/hosts.h"
 #include "core/paths.h"
+#include "store/db.h"
+#include "store/first_start.h"
 
 namespace test_support {
 
@@ -50,11 +50,12 @@ TestAppDir::TestAppDir(bool open_database) {
     locations::set_app_path_for_tests(dir_.path());
     write_hosts(QStringLiteral("http://127.0.0.1:9"));
     if (open_database)
-        db::DB::open(dir_.path() + QStringLiteral("/db.db"), dir_.path() + QStringLiteral("/static/ins.sql"));
+        store::DB::open(dir_.path() + QStringLiteral("/db.db"),
+                        dir_.path() + QStringLiteral("/static/ins.sql"));
 }
 
 TestAppDir::~TestAppDir() {
-    db::DB::close();
+    store::DB::close();
     locations::set_app_path_for_tests({});
     qputenv("HOME", previous_home_.toUtf8());
     hosts::reload();
@@ -74,7 +75,7 @@ void TestAppDir::write_hosts(const QString& base, const std::map<QString, QStrin
 }
 
 StartedAppDir::StartedAppDir() {
-    locations::work_ready();
+    store::work_ready();
 }
 
 }  // namespace test_support

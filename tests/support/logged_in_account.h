@@ -2,7 +2,7 @@
 
 #include "browser/cookie_file.h"
 #include "browser/json.h"
-#include "core/db.h"
+#include "store/db.h"
 #include "support/accounts.h"
 
 namespace test_support {
@@ -13,7 +13,7 @@ inline AccountRecord make_logged_in_account(const QString& tag, const QString& c
     const AccountRecord account = make_account(tag);
     browser::save_cookie_file(browser::cookie_file_path(cookie_prefix, account.id),
                               browser::Json::array({session_cookie}));
-    db::setting_account_update_cookie_expired_time(account.id, 30);
+    store::setting_account_update_cookie_expired_time(account.id, 30);
     return account;
 }
 

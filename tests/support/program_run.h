@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "app/startup.h"
-#include "core/db.h"
+#include "store/db.h"
 #include "widgets/factories.h"
 
 namespace test_support {
@@ -31,7 +31,7 @@ inline ProgramRun run_program_once(QMessageBox::StandardButton answer = QMessage
     char* argv[] = {name, nullptr};
     run.status = run_program(1, argv);
     widgets::set_message_box_hook(nullptr);
-    db::DB::close();
+    store::DB::close();
     return run;
 }
 

@@ -14,10 +14,10 @@
 
 #include "browser/cookie_file.h"
 #include "browser/webdriver_factory.h"
-#include "core/db.h"
 #include "core/log.h"
 #include "core/pause.h"
 #include "platforms/platform_catalogue.h"
+#include "store/db.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
@@ -88,7 +88,7 @@ class PublisherTest : public ::testing::Test {
         browser::save_cookie_file(cookie_path(), nlohmann::ordered_json::array({site.session_cookie()}));
     }
     qint64 stored_expiry() const {
-        return db::setting_account_select(account.gid).at(platform->tag).cookie_expired_at;
+        return store::setting_account_select(account.gid).at(platform->tag).cookie_expired_at;
     }
     // The expiry a login made after `before` must have: then plus the days the platform trusts a login.
     void expect_trusted_for_days(qint64 before, double days) const {

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "core/error.h"
-#include "core/first_start.h"
 #include "core/sibling_program.h"
 #include "core/worker_pool.h"
 #include "media_fixture.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "video/processing_service.h"
@@ -173,7 +173,7 @@ TEST_F(ChainFailureTest, AKilledEncoderIsNamedWithItsSignal) {
 // The libav chain runs in a child per job: a crash there fails that job with one line and the batch goes on.
 TEST(ChainChildCrashTest, ACrashedChildFailsOnlyItsRowWithOneLineAndLeavesNoOutput) {
     const test_support::TestAppDir app;
-    locations::work_ready();
+    store::work_ready();
     QTemporaryDir programs;
     // The first chain child dies of a segmentation fault; the next ones are the real program.
     const QString script = programs.filePath(QStringLiteral("zadeviv-process"));

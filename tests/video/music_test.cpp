@@ -8,10 +8,10 @@
 #include <memory>
 #include <thread>
 
-#include "core/db.h"
 #include "core/error.h"
-#include "core/first_start.h"
 #include "media_fixture.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/loopback_server.h"
 #include "video/music_file.h"
@@ -43,8 +43,8 @@ class MusicTest : public ::testing::Test {
     static QString media(const QString& name) { return media_->filePath(name); }
 
     void SetUp() override {
-        locations::work_ready();
-        music_dir_ = db::setting_common_select().at(QStringLiteral("music_filepath"));
+        store::work_ready();
+        music_dir_ = store::setting_common_select().at(QStringLiteral("music_filepath"));
         server_.server().Get(
             R"(/music/(\w+)\.mp3)", [this](const httplib::Request& request, httplib::Response& reply) {
                 ++requests_;
@@ -67,7 +67,7 @@ class MusicTest : public ::testing::Test {
         record.music_id = id;
         record.music_name = file;
         record.music_path = server_.base() + "/music/" + file;
-        db::db_music_update({record});
+        store::db_music_update({record});
     }
 
     QString run(const QString& source, qint64 music_id) {

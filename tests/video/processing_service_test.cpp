@@ -8,10 +8,10 @@
 #include <atomic>
 #include <memory>
 
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/worker_pool.h"
 #include "media_fixture.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
@@ -32,9 +32,9 @@ class MusicPreviewTest : public ::testing::Test {
                               "audio/mpeg");
         });
         server_.start();
-        locations::work_ready();
-        db::db_music_update({{7, QStringLiteral("晨光"), {}, {}, server_.base() + "/song.mp3", 1},
-                             {8, QStringLiteral("无处可寻"), {}, {}, server_.base() + "/gone.mp3", 1}});
+        store::work_ready();
+        store::db_music_update({{7, QStringLiteral("晨光"), {}, {}, server_.base() + "/song.mp3", 1},
+                                {8, QStringLiteral("无处可寻"), {}, {}, server_.base() + "/gone.mp3", 1}});
         service_ = std::make_unique<video::ProcessingService>(pool_);
         QObject::connect(service_.get(), &video::ProcessingService::music_ready,
                          [this](const QString& path) { ready_ << path; });
@@ -50,7 +50,7 @@ class MusicPreviewTest : public ::testing::Test {
 };
 
 TEST_F(MusicPreviewTest, FetchesAMissingFileOnceThenHandsItOverForPlaying) {
-    const QString expected = db::setting_common_select().at(QStringLiteral("music_filepath")) + "/7.mp3";
+    const QString expected = store::setting_common_select().at(QStringLiteral("music_filepath")) + "/7.mp3";
     test_support::CapturedOutput console;
     service_->preview_music(7);
     ASSERT_TRUE(test_support::wait_until([&] { return ready_.size() == 1; }));
@@ -80,7 +80,7 @@ TEST_F(MusicPreviewTest, AFailedFetchIsToldAndNothingIsPlayed) {
 
 TEST(ProcessingBatchTest, RefusesARowThatWouldOverwriteOneOfItsInputs) {
     const test_support::TestAppDir app;
-    locations::work_ready();
+    store::work_ready();
     core::WorkerPool pool;
     video::ProcessingService service(pool);
     // Rows titled "clip" write to <output folder>/clip.mp4.

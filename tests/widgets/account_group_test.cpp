@@ -18,10 +18,10 @@
 #include <thread>
 #include <tuple>
 
-#include "core/db.h"
 #include "core/log.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/other_connection.h"
@@ -74,8 +74,8 @@ class AccountGroupTest : public ::testing::Test {
     void TearDown() override { set_message_box_hook({}); }
 
     qint64 create_group(const QString& name) {
-        db::account_group_create(name);
-        return db::account_group_select().back().id;
+        store::account_group_create(name);
+        return store::account_group_select().back().id;
     }
 
     test_support::TestAppDir app;
@@ -104,7 +104,7 @@ TEST_F(AccountGroupTest, CreateTrimsTheNameAndIgnoresAnEmptyOne) {
     input->setText(QStringLiteral(R"(他说"好" 'a'\b)"));
     create->click();
 
-    const std::vector<GroupRecord> groups = db::account_group_select();
+    const std::vector<GroupRecord> groups = store::account_group_select();
     ASSERT_EQ(groups.size(), 3u);
     ASSERT_EQ(table->rowCount(), 3);
     const QStringList names = {"一组", "一组", R"(他说"好" 'a'\b)"};
@@ -122,7 +122,7 @@ TEST_F(AccountGroupTest, CreateTrimsTheNameAndIgnoresAnEmptyOne) {
 TEST_F(AccountGroupTest, NamesThatLookLikeMarkupAreShownAsTyped) {
     const QString markup = QStringLiteral("<b>粗</b><img src=x>");
     const qint64 gid = create_group(markup);
-    db::setting_account_update({account(gid, "toutiao", markup, 1)});
+    store::setting_account_update({account(gid, "toutiao", markup, 1)});
     AccountGroup page(account_service);
     auto* groups = widget<QTableWidget>(page, "tableWidget");
     auto* accounts = widget<QTableWidget>(page, "tableWidget_account");
@@ -138,7 +138,7 @@ TEST_F(AccountGroupTest, NamesThatLookLikeMarkupAreShownAsTyped) {
 
 TEST_F(AccountGroupTest, RowsCarryLinkButtonBars) {
     const qint64 gid = create_group(QStringLiteral("组"));
-    db::setting_account_update({account(gid, "douyin", "抖音号", 1)});
+    store::setting_account_update({account(gid, "douyin", "抖音号", 1)});
     AccountGroup page(account_service);
     auto* groups = widget<QTableWidget>(page, "tableWidget");
     auto* accounts = widget<QTableWidget>(page, "tableWidget_account");
@@ -165,7 +165,7 @@ TEST_F(AccountGroupTest, RowsCarryLinkButtonBars) {
 TEST_F(AccountGroupTest, DeleteAsksFirstAndRemovesTheGroupWithItsAccounts) {
     const qint64 doomed = create_group(QStringLiteral("甲"));
     const qint64 kept = create_group(QStringLiteral("乙"));
-    db::setting_account_update({account(doomed, "toutiao", "a", 1), account(kept, "toutiao", "b", 1)});
+    store::setting_account_update({account(doomed, "toutiao", "a", 1), account(kept, "toutiao", "b", 1)});
     AccountGroup page(account_service);
     auto* table = widget<QTableWidget>(page, "tableWidget");
 
@@ -176,22 +176,22 @@ TEST_F(AccountGroupTest, DeleteAsksFirstAndRemovesTheGroupWithItsAccounts) {
     EXPECT_EQ(boxes[0].text, QStringLiteral("删除操作会将该组下所有账号删除，确定？"));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
     EXPECT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(db::account_group_select().size(), 2u);
+    EXPECT_EQ(store::account_group_select().size(), 2u);
 
     answer = QMessageBox::Yes;
     cell_button(table, 0, 2, QStringLiteral("删除"))->click();
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(cell_text(table, 0, 1), QStringLiteral("乙"));
-    EXPECT_TRUE(db::setting_account_select(doomed).empty());
-    EXPECT_EQ(db::setting_account_select(kept).size(), 1u);
+    EXPECT_TRUE(store::setting_account_select(doomed).empty());
+    EXPECT_EQ(store::setting_account_select(kept).size(), 1u);
 }
 
 TEST_F(AccountGroupTest, ViewListsSwitchedOnAccountsWithDisplayNamesInStoreOrder) {
     const qint64 gid = create_group(QStringLiteral("发布组"));
     const qint64 quiet = create_group(QStringLiteral("全关"));
-    db::setting_account_update({account(gid, "toutiao", "头条号", 1), account(gid, "iqiyi", "关掉的", 0),
-                                account(gid, "weibo", "微博号", 1), account(gid, "dayu", "无名", 1),
-                                account(gid, "douyin", "抖音号", 1), account(quiet, "toutiao", "x", 0)});
+    store::setting_account_update({account(gid, "toutiao", "头条号", 1), account(gid, "iqiyi", "关掉的", 0),
+                                   account(gid, "weibo", "微博号", 1), account(gid, "dayu", "无名", 1),
+                                   account(gid, "douyin", "抖音号", 1), account(quiet, "toutiao", "x", 0)});
     AccountGroup page(account_service);
     auto* groups = widget<QTableWidget>(page, "tableWidget");
     auto* accounts = widget<QTableWidget>(page, "tableWidget_account");
@@ -216,7 +216,7 @@ TEST_F(AccountGroupTest, ViewListsSwitchedOnAccountsWithDisplayNamesInStoreOrder
 
 TEST_F(AccountGroupTest, EnterPlatformRunsTheOpenerOnItsOwnThread) {
     const qint64 gid = create_group(QStringLiteral("组"));
-    db::setting_account_update({account(gid, "kuaishou", "快手号", 1), account(gid, "baidu", "百家", 1)});
+    store::setting_account_update({account(gid, "kuaishou", "快手号", 1), account(gid, "baidu", "百家", 1)});
     std::promise<std::pair<std::thread::id, AccountRecord>> opened;
     test_support::ReplacedJobs kuaishou(QStringLiteral("kuaishou"));
     kuaishou.opener([&opened](const AccountRecord& record) {
@@ -236,7 +236,7 @@ TEST_F(AccountGroupTest, EnterPlatformRunsTheOpenerOnItsOwnThread) {
     EXPECT_NE(thread, std::this_thread::get_id());
     EXPECT_EQ(record.username, QStringLiteral("快手号"));
     EXPECT_EQ(record.password, QStringLiteral("secret"));
-    EXPECT_EQ(record.id, db::setting_account_select(gid).at("kuaishou").id);
+    EXPECT_EQ(record.id, store::setting_account_select(gid).at("kuaishou").id);
 
     // Baijiahao is listed by name but has no opener.
     cell_button(accounts, 1, 2, QStringLiteral("进入平台"))->click();
@@ -269,7 +269,7 @@ TEST_F(AccountGroupTest, AccountManageShowsTheSettingsInAFixedScrollingWindow) {
         EXPECT_FALSE(window.dialog()->styleSheet().isEmpty());
         window.close();
     });
-    EXPECT_TRUE(db::setting_account_select(gid).empty()) << "closing the window saves nothing";
+    EXPECT_TRUE(store::setting_account_select(gid).empty()) << "closing the window saves nothing";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     run_account_manage(page, [](AccountSettingWindow& window) {
@@ -279,7 +279,7 @@ TEST_F(AccountGroupTest, AccountManageShowsTheSettingsInAFixedScrollingWindow) {
     });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("自媒体账号设置成功"));
-    EXPECT_EQ(db::setting_account_select(gid, 1).at("douyin").username, QStringLiteral("抖音号"));
+    EXPECT_EQ(store::setting_account_select(gid, 1).at("douyin").username, QStringLiteral("抖音号"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -312,7 +312,7 @@ TEST_F(AccountGroupTest, AStoreLockedByAnotherProgramIsToldInABoxAndThePageGoesO
 
 TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyIsKeptUntilTypedAgain) {
     const qint64 gid = create_group(QStringLiteral("组"));
-    db::setting_account_update({account(gid, "weibo", "微博号", 1), account(gid, "eastday", "东方号", 1)});
+    store::setting_account_update({account(gid, "weibo", "微博号", 1), account(gid, "eastday", "东方号", 1)});
     test_support::OtherConnection other(app.file(QStringLiteral("db.db")));
     // Protected bytes with one character changed, as a damaged file or another user's key would give.
     other.exec(
@@ -346,10 +346,10 @@ TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyIsKeptUntilTypedAgain) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("自媒体账号设置成功"));
     EXPECT_EQ(other.text(stored_sql), damaged);
-    AccountRecord weibo = db::setting_account_select(gid).at("weibo");
+    AccountRecord weibo = store::setting_account_select(gid).at("weibo");
     EXPECT_TRUE(weibo.password_lost);
     EXPECT_EQ(weibo.username, QStringLiteral("新微博号"));
-    EXPECT_EQ(db::setting_account_select(gid).at("eastday").password, QStringLiteral("secret"));
+    EXPECT_EQ(store::setting_account_select(gid).at("eastday").password, QStringLiteral("secret"));
 
     run_account_manage(page, [&](AccountSettingWindow& window) {
         check_marks(window);
@@ -360,7 +360,7 @@ TEST_F(AccountGroupTest, AnUnreadablePasswordLoadsEmptyIsKeptUntilTypedAgain) {
     });
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, QStringLiteral("自媒体账号设置成功"));
-    weibo = db::setting_account_select(gid).at("weibo");
+    weibo = store::setting_account_select(gid).at("weibo");
     EXPECT_EQ(weibo.password, QStringLiteral("new-pass"));
     EXPECT_FALSE(weibo.password_lost);
 }

@@ -12,14 +12,14 @@
 #include <QTableWidget>
 
 #include "browser/cookie_file.h"
-#include "core/db.h"
 #include "core/log.h"
-#include "core/login_checks.h"
 #include "core/pause.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
 #include "platforms/login_health_service.h"
 #include "sites/toutiao_site.h"
+#include "store/db.h"
+#include "store/login_checks.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "support/virtual_display.h"
@@ -33,8 +33,8 @@ class AccountHealthBoardTest : public ::testing::Test {
     void SetUp() override { logger::setup(app.file(QStringLiteral("static/log")), STDERR_FILENO); }
 
     qint64 add_group(const QString& name) {
-        db::account_group_create(name);
-        return db::account_group_select().back().id;
+        store::account_group_create(name);
+        return store::account_group_select().back().id;
     }
     qint64 add_account(qint64 gid, const QString& tag, const QString& username, int is_open = 1) {
         AccountItem item;
@@ -42,8 +42,8 @@ class AccountHealthBoardTest : public ::testing::Test {
         item.username = username;
         item.is_open = is_open;
         item.gid = gid;
-        db::setting_account_update({item});
-        return db::setting_account_select(gid).at(tag).id;
+        store::setting_account_update({item});
+        return store::setting_account_select(gid).at(tag).id;
     }
     QStringList column(AccountHealthBoard& board, int index) {
         QStringList texts;
@@ -66,9 +66,9 @@ TEST_F(AccountHealthBoardTest, ListsSwitchedOnAccountsOfEveryGroupFilteredAndSor
     add_account(evening, QStringLiteral("toutiao"), QStringLiteral("b1"));
     add_account(evening, QStringLiteral("weibo"), QStringLiteral("b2"), 0);  // switched off
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    db::login_check_save(valid, LoginState::Valid, now);
-    db::setting_account_update_cookie_expired_time(valid, 30);
-    db::login_check_save(expired, LoginState::Expired, now);
+    store::login_check_save(valid, LoginState::Valid, now);
+    store::setting_account_update_cookie_expired_time(valid, 30);
+    store::login_check_save(expired, LoginState::Expired, now);
 
     AccountHealthBoard board(health);
     EXPECT_EQ(column(board, AccountHealthBoard::User), (QStringList{"a1", "a2", "b1"}));
@@ -118,7 +118,7 @@ TEST_F(AccountHealthBoardTest, RowsReloginSavesANewLoginAndTheRowFollows) {
         [&] { return column(board, AccountHealthBoard::State) == QStringList{"有效"}; }, 120000));
     EXPECT_EQ(site.login_count(), 1);
     EXPECT_GT(QFileInfo(browser::cookie_file_path(QStringLiteral("toutiao_"), id)).size(), 0);
-    EXPECT_GE(db::setting_account_select(gid).at(QStringLiteral("toutiao")).cookie_expired_at,
+    EXPECT_GE(store::setting_account_select(gid).at(QStringLiteral("toutiao")).cookie_expired_at,
               before + 30 * 24 * 3600);
     EXPECT_EQ(column(board, AccountHealthBoard::DaysLeft), QStringList{"30.0天"});
     core::set_pause_scale_for_tests(1);

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <stdexcept>
 
-#include "core/db.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "widgets/category_catalogue.h"
@@ -76,8 +76,8 @@ class AccountSettingTest : public ::testing::Test {
             boxes.push_back(request);
             return QMessageBox::Ok;
         });
-        db::account_group_create(QStringLiteral("组一"));
-        gid = db::account_group_select().back().id;
+        store::account_group_create(QStringLiteral("组一"));
+        gid = store::account_group_select().back().id;
     }
     void TearDown() override { set_message_box_hook({}); }
 
@@ -144,7 +144,7 @@ TEST_F(AccountSettingTest, FreshGroupShowsEmptySectionsAndSavesTwelveClosedRecor
     EXPECT_EQ(boxes[0].title, QStringLiteral("提示"));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    const AccountMap stored = db::setting_account_select(gid);
+    const AccountMap stored = store::setting_account_select(gid);
     QStringList tags;
     for (const auto& [tag, account] : stored) {
         tags << tag;
@@ -165,7 +165,7 @@ TEST_F(AccountSettingTest, SecondSaveUpdatesTheSameRecordsAndEveryFieldComesBack
         widget<QPushButton>(dialog, "action_button")->click();
         ASSERT_EQ(box_texts(), QStringList{QStringLiteral("自媒体账号设置成功")});
     }
-    const AccountMap first = db::setting_account_select(gid);
+    const AccountMap first = store::setting_account_select(gid);
     ASSERT_EQ(first.size(), publish_targets().size());
     EXPECT_EQ(first.at("toutiao").username, QStringLiteral("张 三"));
     EXPECT_EQ(first.at("yidian").password, QStringLiteral("pw yidian_password_box"));
@@ -182,8 +182,8 @@ TEST_F(AccountSettingTest, SecondSaveUpdatesTheSameRecordsAndEveryFieldComesBack
     EXPECT_EQ(first.at("toutiao").password, QString());
     EXPECT_EQ(first.at("toutiao").catename, QString());
     const qint64 toutiao_id = first.at("toutiao").id;
-    db::setting_account_update_cookie_expired_time(toutiao_id, 30);
-    const qint64 expiry = db::setting_account_select(gid).at("toutiao").cookie_expired_at;
+    store::setting_account_update_cookie_expired_time(toutiao_id, 30);
+    const qint64 expiry = store::setting_account_select(gid).at("toutiao").cookie_expired_at;
 
     boxes.clear();
     AccountSetting dialog(account_service, gid);
@@ -205,7 +205,7 @@ TEST_F(AccountSettingTest, SecondSaveUpdatesTheSameRecordsAndEveryFieldComesBack
     widget<QPushButton>(dialog, "action_button")->click();
 
     ASSERT_EQ(box_texts(), QStringList{QStringLiteral("自媒体账号设置成功")});
-    const AccountMap second = db::setting_account_select(gid);
+    const AccountMap second = store::setting_account_select(gid);
     ASSERT_EQ(second.size(), publish_targets().size());
     for (const auto& [tag, account] : first) EXPECT_EQ(second.at(tag).id, account.id) << tag.toStdString();
     EXPECT_EQ(second.at("toutiao").username, QStringLiteral("李四"));
@@ -262,7 +262,7 @@ TEST_F(AccountSettingTest, MissingRequiredFieldWarnsAndWritesNothing) {
         EXPECT_EQ(boxes[0].title, QStringLiteral("提示"));
         EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
-        EXPECT_TRUE(db::setting_account_select(gid).empty());
+        EXPECT_TRUE(store::setting_account_select(gid).empty());
         EXPECT_EQ(widget<QLineEdit>(dialog, "xhs_username_box")->text().isEmpty(),
                   QString(c.broken) == "xhs user name")
             << "edits stay in the form";
@@ -276,7 +276,7 @@ TEST_F(AccountSettingTest, OnlyTheFirstIncompletePlatformInSaveOrderWarns) {
     widget<QPushButton>(dialog, "action_button")->click();
 
     EXPECT_EQ(box_texts(), QStringList{QStringLiteral("今日头条信息不完整")});
-    EXPECT_TRUE(db::setting_account_select(gid).empty());
+    EXPECT_TRUE(store::setting_account_select(gid).empty());
 }
 
 TEST_F(AccountSettingTest, SwitchedOffPlatformsAreWrittenWithoutBeingChecked) {
@@ -288,7 +288,7 @@ TEST_F(AccountSettingTest, SwitchedOffPlatformsAreWrittenWithoutBeingChecked) {
     widget<QPushButton>(dialog, "action_button")->click();
 
     EXPECT_EQ(box_texts(), QStringList{QStringLiteral("自媒体账号设置成功")});
-    const AccountMap stored = db::setting_account_select(gid);
+    const AccountMap stored = store::setting_account_select(gid);
     ASSERT_EQ(stored.size(), publish_targets().size());
     EXPECT_EQ(stored.at("toutiao").is_open, 1);
     EXPECT_EQ(stored.at("toutiao").username, QStringLiteral("头条号"));
@@ -336,8 +336,8 @@ TEST_F(AccountSettingTest, StoredChoiceIsSelectedAndAnUnknownOneFallsBackToTheFi
         item.gid = gid;
         return item;
     };
-    db::setting_account_update({stored("sohu", "体育", "篮球"), stored("qutoutiao", "停办的分类", "x"),
-                                stored("yidian", "体育", "已删"), stored("qq_om", "搞笑", "")});
+    store::setting_account_update({stored("sohu", "体育", "篮球"), stored("qutoutiao", "停办的分类", "x"),
+                                   stored("yidian", "体育", "已删"), stored("qq_om", "搞笑", "")});
     AccountSetting dialog(account_service, gid);
 
     EXPECT_EQ(widget<QComboBox>(dialog, "comboBox_sohu_catename")->currentText(), QStringLiteral("体育"));
@@ -383,8 +383,8 @@ TEST_F(AccountSettingTest, UnusableCatalogueLeavesEmptyBoxesAndKuaishouStillSave
         widget<QLineEdit>(dialog, "kuaishou_username_box")->setText(QStringLiteral("快手号"));
         widget<QPushButton>(dialog, "action_button")->click();
         EXPECT_EQ(box_texts(), QStringList{QStringLiteral("自媒体账号设置成功")});
-        EXPECT_EQ(db::setting_account_select(gid).at("kuaishou").catename, QString());
-        EXPECT_EQ(db::setting_account_select(gid).at("kuaishou").is_open, 1);
+        EXPECT_EQ(store::setting_account_select(gid).at("kuaishou").catename, QString());
+        EXPECT_EQ(store::setting_account_select(gid).at("kuaishou").is_open, 1);
     }
 }
 

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "core/db.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -59,8 +59,8 @@ class AddedPlatformTest : public ::testing::Test {
         QFile categories(app.file(QStringLiteral("static/data/zhihu-v.json")));
         ASSERT_TRUE(categories.open(QIODevice::WriteOnly));
         categories.write(R"({"科技": [], "生活": []})");
-        db::account_group_create(QStringLiteral("组"));
-        gid = db::account_group_select().back().id;
+        store::account_group_create(QStringLiteral("组"));
+        gid = store::account_group_select().back().id;
     }
     void TearDown() override { set_message_box_hook({}); }
 

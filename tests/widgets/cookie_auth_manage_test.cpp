@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/db.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -40,8 +40,8 @@ QString status_style(QWidget& dialog, const QString& name) {
 class CookieAuthManageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        db::account_group_create(QStringLiteral("组"));
-        gid = db::account_group_select().back().id;
+        store::account_group_create(QStringLiteral("组"));
+        gid = store::account_group_select().back().id;
     }
 
     // Stores switched-on accounts of the group and returns them as the publish page reads them.
@@ -55,8 +55,8 @@ class CookieAuthManageTest : public ::testing::Test {
             item.is_open = 1;
             items.push_back(item);
         }
-        db::setting_account_update(items);
-        return db::setting_account_select(gid, 1);
+        store::setting_account_update(items);
+        return store::setting_account_select(gid, 1);
     }
 
     test_support::TestAppDir app;
@@ -68,9 +68,9 @@ class CookieAuthManageTest : public ::testing::Test {
 TEST_F(CookieAuthManageTest, ExpiredAccountsShowRedStatusAndAbsentPlatformsAreDisabled) {
     AccountMap accounts = store({"toutiao", "douyin", "kuaishou", "weibo", "eastday"});
     // toutiao never authorised (0); douyin expires this very second; kuaishou valid for a day.
-    db::setting_account_update_cookie_expired_time(accounts.at("douyin").id, 0);
-    db::setting_account_update_cookie_expired_time(accounts.at("kuaishou").id, 1);
-    accounts = db::setting_account_select(gid, 1);
+    store::setting_account_update_cookie_expired_time(accounts.at("douyin").id, 0);
+    store::setting_account_update_cookie_expired_time(accounts.at("kuaishou").id, 1);
+    accounts = store::setting_account_select(gid, 1);
 
     CookieAuthManage dialog(account_service, accounts);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("登陆状态已经失效，需要重新授权"));

@@ -13,15 +13,15 @@
 #include <QTextEdit>
 #include <nlohmann/json.hpp>
 
-#include "core/db.h"
 #include "core/files.h"
-#include "core/first_start.h"
 #include "core/pause.h"
 #include "core/worker_pool.h"
 #include "gather/download_service.h"
 #include "sites/dayu_site.h"
 #include "sites/haokan_site.h"
 #include "sites/xigua_site.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -45,7 +45,7 @@ class DownloadPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         core::set_pause_scale_for_tests(0.01);
-        locations::work_ready();
+        store::work_ready();
         app.write_hosts(kNowhere, test_support::delivered_domains());
         set_message_box_hook([this](const MessageBoxRequest& request) {
             boxes.push_back(request.title + QLatin1Char('|') + request.text);
@@ -88,7 +88,7 @@ class DownloadPageTest : public ::testing::Test {
 
 // The folder's own name stays in sight however long the path: cut on the left, whole in the tooltip.
 TEST_F(DownloadPageTest, TheDatedFolderIsMadeAndShown) {
-    const QString data = db::setting_common_select().at(QStringLiteral("zadeviv_data"));
+    const QString data = store::setting_common_select().at(QStringLiteral("zadeviv_data"));
     const QString day = files::date(QStringLiteral("%Y%m%d"));
     const QString folder = data + QLatin1Char('/') + day;
     apply_style_sheet(page.get());

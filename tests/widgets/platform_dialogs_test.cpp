@@ -9,11 +9,11 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "core/db.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "support/qt_print.h"
@@ -44,8 +44,8 @@ class PlatformDialogsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         set_message_box_hook([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-        db::account_group_create(QStringLiteral("组"));
-        gid = db::account_group_select().back().id;
+        store::account_group_create(QStringLiteral("组"));
+        gid = store::account_group_select().back().id;
     }
     void TearDown() override { set_message_box_hook({}); }
 
@@ -200,7 +200,7 @@ TEST_F(PlatformDialogsTest, SettingsSaveHandsTheStoreTheTwelveRecordsInSaveOrder
 
     // A first save inserts the records one after another, so their ids follow the order they were handed on.
     std::vector<std::pair<qint64, QString>> saved;
-    for (const auto& [tag, account] : db::setting_account_select(gid)) saved.emplace_back(account.id, tag);
+    for (const auto& [tag, account] : store::setting_account_select(gid)) saved.emplace_back(account.id, tag);
     std::sort(saved.begin(), saved.end());
     std::vector<QString> order;
     for (const auto& [id, tag] : saved) order.push_back(tag);
@@ -223,7 +223,7 @@ TEST_F(PlatformDialogsTest, GroupsPageListsEveryCatalogueTagByItsDisplayName) {
     AccountItem unknown = items.front();
     unknown.platform_tag = unknown.username = QStringLiteral("dayu");
     items.insert(items.begin() + 3, unknown);
-    db::setting_account_update(items);
+    store::setting_account_update(items);
 
     AccountGroup page(account_service);
     page.action_detail(gid);

@@ -13,11 +13,11 @@
 #include <mutex>
 #include <set>
 
-#include "core/db.h"
 #include "core/error.h"
 #include "core/worker_pool.h"
 #include "platforms/platform_catalogue.h"
 #include "platforms/publishing_service.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -86,8 +86,8 @@ std::unique_ptr<test_support::ReplacedJobs> recording_job(const std::shared_ptr<
 class PublishDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        db::account_group_create(QStringLiteral("一组"));
-        gid_ = db::account_group_select().back().id;
+        store::account_group_create(QStringLiteral("一组"));
+        gid_ = store::account_group_select().back().id;
         tasklist_ = {item(QStringLiteral("第一条")), item(QStringLiteral("第二条"))};
     }
 
@@ -110,7 +110,7 @@ class PublishDialogTest : public ::testing::Test {
             account.gid = gid_;
             items.push_back(account);
         }
-        db::setting_account_update(items);
+        store::setting_account_update(items);
     }
 
     static QCheckBox* box(const PublishDialog& dialog, const QString& tag) {
@@ -123,7 +123,7 @@ class PublishDialogTest : public ::testing::Test {
 
     // The choice dialog as the publish page opens it, with the group's switched-on accounts.
     std::unique_ptr<PublishDialog> make_dialog() {
-        return std::make_unique<PublishDialog>(service_, gid_, db::setting_account_select(gid_, 1),
+        return std::make_unique<PublishDialog>(service_, gid_, store::setting_account_select(gid_, 1),
                                                tasklist_);
     }
 

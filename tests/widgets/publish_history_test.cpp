@@ -8,10 +8,10 @@
 #include <QProcess>
 #include <mutex>
 
-#include "core/db.h"
-#include "core/ledger.h"
 #include "core/worker_pool.h"
 #include "platforms/publishing_service.h"
+#include "store/db.h"
+#include "store/ledger.h"
 #include "support/accounts.h"
 #include "support/app_dir.h"
 #include "support/replaced_jobs.h"
@@ -50,11 +50,11 @@ class PublishHistoryTest : public ::testing::Test {
         std::vector<VideoItem> items;
         for (const auto& [title, state] : titles) items.push_back(titled(title));
         std::vector<LedgerTarget> targets{{QStringLiteral("toutiao"), account.id, account.username, items}};
-        const qint64 run = db::ledger_run_create(account.gid, QStringLiteral("一组"), targets);
+        const qint64 run = store::ledger_run_create(account.gid, QStringLiteral("一组"), targets);
         for (std::size_t i = 0; i < titles.size(); ++i)
             if (titles[i].second != LedgerState::queued)
-                db::ledger_finish(targets[0].items[i].ledger_record, titles[i].second,
-                                  QStringLiteral("原因，含逗号"));
+                store::ledger_finish(targets[0].items[i].ledger_record, titles[i].second,
+                                     QStringLiteral("原因，含逗号"));
         return run;
     }
 

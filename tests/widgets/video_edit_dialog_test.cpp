@@ -17,9 +17,9 @@
 #include <QWheelEvent>
 #include <memory>
 
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/worker_pool.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/qt_helpers.h"
 #include "video/media_fixture.h"
@@ -47,8 +47,8 @@ class VideoEditDialogTest : public ::testing::Test {
     static void TearDownTestSuite() { delete clips_; }
 
     void SetUp() override {
-        locations::work_ready();
-        db::db_music_update(
+        store::work_ready();
+        store::db_music_update(
             {{7, QStringLiteral("晨光"), {}, {}, QStringLiteral("http://127.0.0.1:9/7.mp3"), 30}});
         service_ = std::make_unique<video::ProcessingService>(pool_);
         record_.title = QStringLiteral("wide");

@@ -29,9 +29,9 @@
 #include <map>
 #include <memory>
 
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/worker_pool.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/qt_helpers.h"
@@ -73,8 +73,8 @@ class VideoHandlePageTest : public ::testing::Test {
     static void TearDownTestSuite() { delete clips_; }
 
     void SetUp() override {
-        locations::work_ready();
-        db::db_music_update(
+        store::work_ready();
+        store::db_music_update(
             {{7, QStringLiteral("晨光"), {}, {}, QStringLiteral("http://127.0.0.1:9/7.mp3"), 30}});
         service_ = std::make_unique<video::ProcessingService>(pool_);
         page_ = std::make_unique<VideoHandleDialog>(*service_);
@@ -87,7 +87,7 @@ class VideoHandlePageTest : public ::testing::Test {
 
     static QString clip(const char* name) { return clips_->filePath(QString::fromUtf8(name)); }
     QString output_dir() const {
-        return db::setting_common_select().at(QStringLiteral("zadeviv_data")) + QLatin1Char('/') +
+        return store::setting_common_select().at(QStringLiteral("zadeviv_data")) + QLatin1Char('/') +
                QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/trans");
     }
 

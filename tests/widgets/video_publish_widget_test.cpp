@@ -27,13 +27,13 @@
 #include <functional>
 #include <mutex>
 
-#include "core/db.h"
-#include "core/first_start.h"
 #include "core/paths.h"
 #include "core/worker_pool.h"
 #include "platforms/account_service.h"
 #include "platforms/publishing_service.h"
 #include "platforms/schedule_service.h"
+#include "store/db.h"
+#include "store/first_start.h"
 #include "support/app_dir.h"
 #include "support/other_connection.h"
 #include "support/qt_helpers.h"
@@ -76,8 +76,8 @@ class PublishedTitles {
 class PublishPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        locations::work_ready();
-        data_dir_ = db::setting_common_select().at(QStringLiteral("zadeviv_data"));
+        store::work_ready();
+        data_dir_ = store::setting_common_select().at(QStringLiteral("zadeviv_data"));
         page_ = std::make_unique<VideoPublishWidget>(publishing_, accounts_, schedule_);
         set_message_box_hook([this](const MessageBoxRequest& request) {
             boxes_.push_back(request);
@@ -146,12 +146,12 @@ class PublishPageTest : public ::testing::Test {
     }
 
     static void store_items(int count) {
-        for (int i = 1; i <= count; ++i) db::video_insert(complete_item(QStringLiteral("视频%1").arg(i)));
+        for (int i = 1; i <= count; ++i) store::video_insert(complete_item(QStringLiteral("视频%1").arg(i)));
     }
 
     qint64 add_group(const QString& name) {
-        db::account_group_create(name);
-        return db::account_group_select().back().id;
+        store::account_group_create(name);
+        return store::account_group_select().back().id;
     }
 
     static void add_account(qint64 gid, const QString& tag, qint64 expires_in, int is_open = 1) {
@@ -160,10 +160,10 @@ class PublishPageTest : public ::testing::Test {
         item.username = QStringLiteral("user_") + tag;
         item.is_open = is_open;
         item.gid = gid;
-        db::setting_account_update({item});
+        store::setting_account_update({item});
         if (expires_in) {
-            const qint64 id = db::setting_account_select(gid).at(tag).id;
-            db::setting_account_update_cookie_expired_time(id, static_cast<double>(expires_in) / 86400);
+            const qint64 id = store::setting_account_select(gid).at(tag).id;
+            store::setting_account_update_cookie_expired_time(id, static_cast<double>(expires_in) / 86400);
         }
     }
 
@@ -267,7 +267,7 @@ TEST_F(PublishPageTest, AddChecksEachFieldInOrderAndLeavesTheFormAsItWas) {
         EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning) << c.what;
         EXPECT_EQ(edit("lineEdit_videofilepath")->text(), item.video_path) << c.what;
         EXPECT_EQ(edit("lineEdit_key2")->text(), item.keys.value(1)) << c.what;
-        EXPECT_TRUE(db::video_list().empty()) << c.what;
+        EXPECT_TRUE(store::video_list().empty()) << c.what;
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(PublishPageTest, AddStoresTrimmedItemClearsFormAndShowsRow) {
     click("pushButton_insert");
 
     EXPECT_TRUE(boxes_.empty());
-    const std::vector<VideoItem> stored = db::video_list();
+    const std::vector<VideoItem> stored = store::video_list();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].video_title, QStringLiteral("海边日落"));
     EXPECT_EQ(stored[0].video_path, item.video_path);
@@ -348,9 +348,9 @@ TEST_F(PublishPageTest, AddingWhileAnotherProgramWritesIsToldAndKeepsTheForm) {
     EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("添加任务失败："))) << boxes_[0].text.toStdString();
     EXPECT_EQ(edit("lineEdit_video_title")->text(), item.video_title);
     other.exec("ROLLBACK");
-    EXPECT_TRUE(db::video_list().empty());
+    EXPECT_TRUE(store::video_list().empty());
     click("pushButton_insert");
-    EXPECT_EQ(db::video_list().size(), 1u);
+    EXPECT_EQ(store::video_list().size(), 1u);
 }
 
 TEST_F(PublishPageTest, ChoosingAVideoFillsOnlyEmptyTitleAndDescription) {
@@ -426,19 +426,19 @@ TEST_F(PublishPageTest, RemovalAsksAndDeletesTheRowShownAfterARedraw) {
     EXPECT_EQ(boxes_[0].title, QStringLiteral("删除提示"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("确定要删除吗？"));
     EXPECT_EQ(boxes_[0].default_button, QMessageBox::No);
-    EXPECT_EQ(db::video_list().size(), 4u);
+    EXPECT_EQ(store::video_list().size(), 4u);
     EXPECT_EQ(table()->rowCount(), 4);
 
     answer_ = QMessageBox::Yes;
     remove_row(1);
     QStringList left;
-    for (const VideoItem& item : db::video_list()) left << item.video_title;
+    for (const VideoItem& item : store::video_list()) left << item.video_title;
     EXPECT_EQ(left, (QStringList{"视频4", "视频2", "视频1"}));
     ASSERT_EQ(table()->rowCount(), 3);
     EXPECT_EQ(table()->item(1, 0)->text(), QStringLiteral("视频2"));
 
     remove_row(2);
-    EXPECT_EQ(db::video_list().size(), 2u);
+    EXPECT_EQ(store::video_list().size(), 2u);
     EXPECT_EQ(table()->item(1, 0)->text(), QStringLiteral("视频2")) << "the last row's button removes 视频1";
 }
 
@@ -453,7 +453,7 @@ TEST_F(PublishPageTest, GroupChoiceListsGroupsWithTheirIds) {
     EXPECT_EQ(groups->itemData(1).toLongLong(), second);
     EXPECT_EQ(groups->currentIndex(), 0);
 
-    db::account_group_delete(first);
+    store::account_group_delete(first);
     page_->onShow();
     ASSERT_EQ(groups->count(), 1);
     EXPECT_EQ(groups->currentData().toLongLong(), second);
@@ -557,7 +557,8 @@ TEST_F(PublishPageTest, SchedulingChecksLoginsFirstAndKeepsTheRunWithItsPlatform
     EXPECT_EQ(opened, QStringList{QStringLiteral("widgets::CookieAuthManage")});
     EXPECT_TRUE(schedule_.runs().empty());
 
-    db::setting_account_update_cookie_expired_time(db::setting_account_select(gid).at("toutiao").id, 30);
+    store::setting_account_update_cookie_expired_time(store::setting_account_select(gid).at("toutiao").id,
+                                                      30);
     find<QSpinBox>("spinBox_pace")->setValue(15);
     // A time already gone is refused; the dialog stays until a later one is given.
     press_schedule(QDateTime::currentDateTime().addSecs(-120));
@@ -590,7 +591,7 @@ TEST_F(PublishPageTest, RunsMissedWhileClosedAreAskedAboutAndRunOnlyOnYes) {
         run.gid = gid;
         run.platforms = QStringList{QStringLiteral("weibo")};
         run.items = {complete_item(titles[index])};
-        db::scheduled_run_insert(run);
+        store::scheduled_run_insert(run);
     }
     QStringList asked;
     set_message_box_hook([&](const MessageBoxRequest& request) {
@@ -631,7 +632,7 @@ TEST_F(PublishPageTest, AStoredRunThatCannotBeReadBackIsMarkedDamagedNeverStarts
         run.gid = gid;
         run.platforms = QStringList{QStringLiteral("weibo")};
         run.items = {complete_item(QString::fromUtf8(c.name))};
-        const qint64 id = db::scheduled_run_insert(run);
+        const qint64 id = store::scheduled_run_insert(run);
         if (c.damage)
             other.exec(QString::fromLatin1(c.damage)
                            .replace(QStringLiteral("?1"), QString::number(id))
@@ -691,7 +692,7 @@ TEST_F(PublishPageTest, WarnsForAnEmptyTaskListAndForAGroupWithoutAccounts) {
     EXPECT_EQ(warnings(), QStringList{QStringLiteral("请添加视频文件")})
         << "the list is checked before the logins";
 
-    db::account_group_delete(gid);
+    store::account_group_delete(gid);
     store_items(1);
     page_->onShow();
     EXPECT_EQ(find<QComboBox>("comboBox_groups")->count(), 0);

@@ -3,9 +3,9 @@
 #include <QString>
 #include <functional>
 
-#include "core/records.h"
 #include "platforms/base_driver.h"
 #include "platforms/platform_info.h"
+#include "store/records.h"
 
 namespace platforms {
 

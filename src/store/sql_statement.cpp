@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "error.h"
+#include "core/error.h"
 #include "store_busy.h"
 
-namespace db {
+namespace store {
 
 namespace {
 
@@ -77,4 +77,4 @@ void SqlStatement::check(int rc) {
     if (rc != SQLITE_OK) fail(handle_, "bind");
 }
 
-}  // namespace db
+}  // namespace store

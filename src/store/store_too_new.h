@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "error.h"
+#include "core/error.h"
 
-namespace db {
+namespace store {
 
 // A store written by a newer program: this one does not know its tables, and a write could damage them.
 class StoreTooNew : public core::Error {
@@ -23,4 +23,4 @@ class StoreTooNew : public core::Error {
     int known_;
 };
 
-}  // namespace db
+}  // namespace store

@@ -1,7 +1,7 @@
 #pragma once
 
 // What start-up prepares before any page is built.
-namespace locations {
+namespace store {
 
 // In a per-user home: makes the folder (owner only) and copies the installed editable settings into it when
 // they are not there yet, so the operator's edits are never overwritten. Throws core::Error.
@@ -11,4 +11,4 @@ void prepare_home();
 // its settings already name. Throws core::Error.
 void work_ready();
 
-}  // namespace locations
+}  // namespace store

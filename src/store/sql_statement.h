@@ -7,7 +7,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace db {
+namespace store {
 
 // One prepared statement with its bound values; finalised on every path. Failures throw core::Error.
 class SqlStatement {
@@ -40,4 +40,4 @@ class SqlStatement {
 void execute(sqlite3* handle, const char* sql);
 [[noreturn]] void fail(sqlite3* handle, const std::string& what);
 
-}  // namespace db
+}  // namespace store

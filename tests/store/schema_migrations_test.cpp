@@ -1,4 +1,4 @@
-#include "core/schema_migrations.h"
+#include "store/schema_migrations.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/db.h"
 #include "core/error.h"
-#include "core/ledger.h"
-#include "core/login_checks.h"
-#include "core/sql_statement.h"
-#include "core/store_too_new.h"
+#include "store/db.h"
+#include "store/ledger.h"
+#include "store/login_checks.h"
+#include "store/sql_statement.h"
+#include "store/store_too_new.h"
 #include "support/app_dir.h"
 #include "support/store_file.h"
 
@@ -31,13 +31,13 @@ QStringList folder_listing(const QString& folder) {
 // The schema of a store made afresh by this program.
 QStringList new_store_schema(const TestAppDir& app) {
     const QString path = app.file("fresh.db");
-    db::DB::open(path, app.file("static/ins.sql"));
-    db::DB::close();
+    store::DB::open(path, app.file("static/ins.sql"));
+    store::DB::close();
     return StoreFile(path).schema();
 }
 
-std::vector<db::SchemaStep> steps_of(const TestAppDir& app) {
-    return db::schema_steps(app.file("static/ins.sql"));
+std::vector<store::SchemaStep> steps_of(const TestAppDir& app) {
+    return store::schema_steps(app.file("static/ins.sql"));
 }
 
 }  // namespace
@@ -53,32 +53,32 @@ TEST(StoreSchema, TheFirstReleasesStoreIsCarriedForwardWithABackup) {
     const QStringList old_rows = old_store.rows("SELECT * FROM publish_record");
     ASSERT_EQ(old_store.schema_version(), 0);
 
-    db::DB::open(old_store.path(), app.file("static/ins.sql"));
-    const std::vector<GroupRecord> groups = db::account_group_select();
+    store::DB::open(old_store.path(), app.file("static/ins.sql"));
+    const std::vector<GroupRecord> groups = store::account_group_select();
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].name, QStringLiteral("组一"));
-    const AccountMap accounts = db::setting_account_select(groups[0].id);
+    const AccountMap accounts = store::setting_account_select(groups[0].id);
     ASSERT_EQ(accounts.count("toutiao"), 1u);
     EXPECT_EQ(accounts.at("toutiao").username, QStringLiteral("头条号一"));
-    const std::optional<LedgerRow> published = db::ledger_last_of_account(accounts.at("toutiao").id);
+    const std::optional<LedgerRow> published = store::ledger_last_of_account(accounts.at("toutiao").id);
     ASSERT_TRUE(published);
     EXPECT_EQ(published->state, LedgerState::published);
     EXPECT_EQ(published->video_title, QStringLiteral("第一个视频"));
-    const std::vector<ScheduledRun> waiting = db::scheduled_run_waiting();
+    const std::vector<ScheduledRun> waiting = store::scheduled_run_waiting();
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].due, QDateTime(QDate(2030, 1, 2), QTime(8, 30)));
     ASSERT_EQ(waiting[0].items.size(), 1u);
     EXPECT_EQ(waiting[0].items[0].keys, QStringList({"一", "二", "三"}));
-    EXPECT_EQ(db::login_check_find(accounts.at("toutiao").id)->state, LoginState::Valid);
-    EXPECT_EQ(db::db_music_find(7)->music_name, QStringLiteral("轻音乐"));
-    EXPECT_EQ(db::protection_fingerprint_select(), QStringLiteral("fingerprint-of-the-operators-key"));
-    EXPECT_EQ(db::setting_common_select()["zadeviv_data"], QStringLiteral("/home/operator/zadeviv_data"));
-    db::account_group_create(QStringLiteral("组二"));  // the journal files exist while it is open
+    EXPECT_EQ(store::login_check_find(accounts.at("toutiao").id)->state, LoginState::Valid);
+    EXPECT_EQ(store::db_music_find(7)->music_name, QStringLiteral("轻音乐"));
+    EXPECT_EQ(store::protection_fingerprint_select(), QStringLiteral("fingerprint-of-the-operators-key"));
+    EXPECT_EQ(store::setting_common_select()["zadeviv_data"], QStringLiteral("/home/operator/zadeviv_data"));
+    store::account_group_create(QStringLiteral("组二"));  // the journal files exist while it is open
     for (const char* suffix : {"", "-wal", "-shm"})
         EXPECT_EQ(file_mode(old_store.path() + suffix), 0600) << suffix;
-    db::DB::close();
+    store::DB::close();
 
-    EXPECT_EQ(old_store.schema_version(), db::latest_schema_version(steps_of(app)));
+    EXPECT_EQ(old_store.schema_version(), store::latest_schema_version(steps_of(app)));
     EXPECT_EQ(old_store.schema(), new_store_schema(app));
     EXPECT_EQ(old_store.rows("SELECT * FROM publish_record"), old_rows);
     const StoreFile backup(old_store.path() + ".v0.bak");
@@ -89,8 +89,8 @@ TEST(StoreSchema, TheFirstReleasesStoreIsCarriedForwardWithABackup) {
 
     // Once carried forward, a start makes no backup again.
     ASSERT_TRUE(QFile::remove(backup.path()));
-    db::DB::open(old_store.path(), app.file("static/ins.sql"));
-    db::DB::close();
+    store::DB::open(old_store.path(), app.file("static/ins.sql"));
+    store::DB::close();
     EXPECT_FALSE(QFile::exists(backup.path()));
 }
 
@@ -98,7 +98,7 @@ TEST(StoreSchema, TheFirstReleasesStoreIsCarriedForwardWithABackup) {
 // schema of a new store; only a store below the latest is backed up first.
 TEST(StoreSchema, AStoreFromEachStepOpensAtTheLatest) {
     TestAppDir app(false);
-    const std::vector<db::SchemaStep> all = steps_of(app);
+    const std::vector<store::SchemaStep> all = steps_of(app);
     const QStringList fresh_schema = new_store_schema(app);
     for (std::size_t reached = 1; reached <= all.size(); ++reached) {
         SCOPED_TRACE(reached);
@@ -106,17 +106,17 @@ TEST(StoreSchema, AStoreFromEachStepOpensAtTheLatest) {
         {
             sqlite3* handle = nullptr;
             ASSERT_EQ(sqlite3_open(QFile::encodeName(store.path()).constData(), &handle), SQLITE_OK);
-            db::migrate(handle, {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(reached)});
+            store::migrate(handle, {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(reached)});
             sqlite3_close(handle);
         }
         ASSERT_EQ(store.schema_version(), all[reached - 1].version);
         ASSERT_TRUE(store.exec("INSERT INTO account_group (name) VALUES ('留下')"));
 
-        db::DB::open(store.path(), app.file("static/ins.sql"));
-        EXPECT_EQ(db::account_group_select().at(0).name, QStringLiteral("留下"));
-        db::DB::close();
+        store::DB::open(store.path(), app.file("static/ins.sql"));
+        EXPECT_EQ(store::account_group_select().at(0).name, QStringLiteral("留下"));
+        store::DB::close();
 
-        EXPECT_EQ(store.schema_version(), db::latest_schema_version(all));
+        EXPECT_EQ(store.schema_version(), store::latest_schema_version(all));
         EXPECT_EQ(store.schema(), fresh_schema);
         EXPECT_EQ(QFile::exists(store.path() + QStringLiteral(".v%1.bak").arg(all[reached - 1].version)),
                   reached < all.size());
@@ -128,24 +128,24 @@ TEST(StoreSchema, AStoreFromEachStepOpensAtTheLatest) {
 TEST(StoreSchema, AStoreFromANewerProgramIsRefusedAndLeftAsItWas) {
     TestAppDir app(false);
     const StoreFile store(app.file("db.db"));
-    db::DB::open(store.path(), app.file("static/ins.sql"));
-    db::account_group_create(QStringLiteral("新版本的组"));
-    db::DB::close();
-    const int latest = db::latest_schema_version(steps_of(app));
+    store::DB::open(store.path(), app.file("static/ins.sql"));
+    store::account_group_create(QStringLiteral("新版本的组"));
+    store::DB::close();
+    const int latest = store::latest_schema_version(steps_of(app));
     ASSERT_TRUE(
         store.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA user_version = %1").arg(latest + 1)));
     const QByteArray bytes = test_support::read_bytes(store.path());
     const QStringList files = folder_listing(app.path());
 
     try {
-        db::DB::open(store.path(), app.file("static/ins.sql"));
+        store::DB::open(store.path(), app.file("static/ins.sql"));
         FAIL() << "a newer store was opened";
-    } catch (const db::StoreTooNew& refused) {
+    } catch (const store::StoreTooNew& refused) {
         EXPECT_EQ(refused.found(), latest + 1);
         EXPECT_EQ(refused.known(), latest);
     }
 
-    EXPECT_THROW(db::DB::instance(), core::Error);
+    EXPECT_THROW(store::DB::instance(), core::Error);
     EXPECT_EQ(test_support::read_bytes(store.path()), bytes);
     EXPECT_EQ(folder_listing(app.path()), files);
 }
@@ -156,22 +156,22 @@ TEST(StoreSchema, AFailedStepLeavesTheStoreAtTheStepBefore) {
     TestAppDir app(false);
     const StoreFile store(app.file("steps.db"));
     auto steps_with = [](bool second_fails) {
-        return std::vector<db::SchemaStep>{
-            {1, "first", [](sqlite3* h) { db::execute(h, "CREATE TABLE first (x TEXT)"); }},
+        return std::vector<store::SchemaStep>{
+            {1, "first", [](sqlite3* h) { store::execute(h, "CREATE TABLE first (x TEXT)"); }},
             {2, "second", [second_fails](sqlite3* h) {
-                 db::execute(h, "CREATE TABLE second (x TEXT)");
-                 if (second_fails) db::execute(h, "INSERT INTO no_such_table VALUES (1)");
+                 store::execute(h, "CREATE TABLE second (x TEXT)");
+                 if (second_fails) store::execute(h, "INSERT INTO no_such_table VALUES (1)");
              }}};
     };
     sqlite3* handle = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(store.path()).constData(), &handle), SQLITE_OK);
 
-    EXPECT_THROW(db::migrate(handle, steps_with(true)), core::Error);
+    EXPECT_THROW(store::migrate(handle, steps_with(true)), core::Error);
     EXPECT_EQ(store.schema_version(), 1);
     EXPECT_EQ(store.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
               QStringList{"first"});
 
-    db::migrate(handle, steps_with(false));
+    store::migrate(handle, steps_with(false));
     sqlite3_close(handle);
     EXPECT_EQ(store.schema_version(), 2);
     EXPECT_EQ(store.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "error.h"
+#include "core/error.h"
 #include "sql_statement.h"
 
-namespace db {
+namespace store {
 
 namespace {
 
@@ -155,4 +155,4 @@ void keep_owner_only(const QString& db_path) {
         if (QFile::exists(db_path + suffix)) QFile::setPermissions(db_path + suffix, kOwnerOnly);
 }
 
-}  // namespace db
+}  // namespace store

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/hosts.h"
+#include "core/http.h"
 #include "db.h"
-#include "error.h"
-#include "hosts.h"
-#include "http.h"
+
+namespace store {
 
 namespace {
 
@@ -48,5 +50,7 @@ std::optional<std::vector<MusicRecord>> api_music_datalist() {
 }
 
 void refresh_music() {
-    if (auto catalogue = api_music_datalist()) db::db_music_update(*catalogue);
+    if (auto catalogue = api_music_datalist()) store::db_music_update(*catalogue);
 }
+
+}  // namespace store

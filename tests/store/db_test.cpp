@@ -1,4 +1,4 @@
-#include "core/db.h"
+#include "store/db.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -55,7 +55,7 @@ class OtherConnection {
 };
 
 void exec_on_store(const char* sql) {
-    ASSERT_EQ(sqlite3_exec(db::DB::instance().handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    ASSERT_EQ(sqlite3_exec(store::DB::instance().handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
 }
 
 }  // namespace
@@ -66,9 +66,9 @@ TEST(Store, VideoListGivesTheHundredNewestNewestFirst) {
         VideoItem item;
         item.video_title = QStringLiteral("title %1").arg(i);
         item.keys = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-        db::video_insert(item);
+        store::video_insert(item);
     }
-    std::vector<VideoItem> items = db::video_list();
+    std::vector<VideoItem> items = store::video_list();
     ASSERT_EQ(items.size(), 100u);
     EXPECT_EQ(items.front().video_title, QStringLiteral("title 150"));
     EXPECT_EQ(items.back().video_title, QStringLiteral("title 51"));
@@ -85,31 +85,31 @@ TEST(Store, AwkwardTextsRoundTripAndKeywordCommasSplit) {
     item.video_path = QStringLiteral("/v/b.mp4");
     item.original = 2;
     item.keys = {QStringLiteral("一"), QStringLiteral("x,y"), QStringLiteral("三")};
-    db::video_insert(item);
-    db::account_group_create(awkward);
+    store::video_insert(item);
+    store::account_group_create(awkward);
 
-    std::vector<VideoItem> items = db::video_list();
+    std::vector<VideoItem> items = store::video_list();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].video_title, awkward);
     EXPECT_EQ(items[0].video_desc, item.video_desc);
     EXPECT_EQ(items[0].image_path, item.image_path);
     EXPECT_EQ(items[0].original, 2);
     EXPECT_EQ(items[0].keys, (QStringList{"一", "x", "y", "三"}));
-    ASSERT_EQ(db::account_group_select().size(), 1u);
-    EXPECT_EQ(db::account_group_select()[0].name, awkward);
+    ASSERT_EQ(store::account_group_select().size(), 1u);
+    EXPECT_EQ(store::account_group_select()[0].name, awkward);
 
-    db::video_delete(items[0].id + 1000);
-    EXPECT_EQ(db::video_list().size(), 1u);
-    db::video_delete(items[0].id);
-    EXPECT_TRUE(db::video_list().empty());
+    store::video_delete(items[0].id + 1000);
+    EXPECT_EQ(store::video_list().size(), 1u);
+    store::video_delete(items[0].id);
+    EXPECT_TRUE(store::video_list().empty());
 }
 
 TEST(Store, SettingsUpdateInsertsOnceAndOverwrites) {
     TestAppDir app;
-    db::setting_common_update(
+    store::setting_common_update(
         {{"zadeviv_data", "C:/zadeviv_data"}, {"music_filepath", "C:/zadeviv_data/music"}});
-    db::setting_common_update({{"zadeviv_data", "D:/zadeviv_data"}});
-    SettingsMap settings = db::setting_common_select();
+    store::setting_common_update({{"zadeviv_data", "D:/zadeviv_data"}});
+    SettingsMap settings = store::setting_common_select();
     EXPECT_EQ(settings.size(), 2u);
     EXPECT_EQ(settings["zadeviv_data"], QStringLiteral("D:/zadeviv_data"));
     EXPECT_EQ(settings["music_filepath"], QStringLiteral("C:/zadeviv_data/music"));
@@ -117,14 +117,14 @@ TEST(Store, SettingsUpdateInsertsOnceAndOverwrites) {
 
 TEST(Store, AccountUpsertKeepsIdAndExpiryAndProtectsThePassword) {
     TestAppDir app;
-    db::account_group_create(QStringLiteral("g"));
-    const qint64 gid = db::account_group_select()[0].id;
+    store::account_group_create(QStringLiteral("g"));
+    const qint64 gid = store::account_group_select()[0].id;
     const QString secret = QStringLiteral("S3cret-密码-xyz");
     AccountItem weibo = account_item("weibo", gid, "first", secret);
     weibo.is_original = 1;
-    db::setting_account_update({weibo, account_item("toutiao", gid, "tt")});
+    store::setting_account_update({weibo, account_item("toutiao", gid, "tt")});
 
-    AccountMap before = db::setting_account_select(gid);
+    AccountMap before = store::setting_account_select(gid);
     ASSERT_EQ(before.size(), 2u);
     EXPECT_EQ(before["weibo"].password, secret);
     EXPECT_TRUE(before["weibo"].is_original);
@@ -132,21 +132,21 @@ TEST(Store, AccountUpsertKeepsIdAndExpiryAndProtectsThePassword) {
     EXPECT_EQ(before["weibo"].cookie_expired_at, 0);
     EXPECT_TRUE(before["toutiao"].password.isEmpty());
 
-    db::setting_account_update_cookie_expired_time(before["weibo"].id, 2);
-    const qint64 expiry = db::setting_account_select(gid)["weibo"].cookie_expired_at;
+    store::setting_account_update_cookie_expired_time(before["weibo"].id, 2);
+    const qint64 expiry = store::setting_account_select(gid)["weibo"].cookie_expired_at;
 
     weibo.username = QStringLiteral("renamed");
     weibo.is_open = 0;
-    db::setting_account_update({weibo});
-    AccountMap after = db::setting_account_select(gid);
+    store::setting_account_update({weibo});
+    AccountMap after = store::setting_account_select(gid);
     EXPECT_EQ(after.size(), 2u);
     EXPECT_EQ(after["weibo"].id, before["weibo"].id);
     EXPECT_EQ(after["weibo"].cookie_expired_at, expiry);
     EXPECT_EQ(after["weibo"].username, QStringLiteral("renamed"));
-    EXPECT_EQ(db::setting_account_select(gid, 1).count("weibo"), 0u);
-    EXPECT_EQ(db::setting_account_select(gid, 1).count("toutiao"), 1u);
+    EXPECT_EQ(store::setting_account_select(gid, 1).count("weibo"), 0u);
+    EXPECT_EQ(store::setting_account_select(gid, 1).count("toutiao"), 1u);
 
-    db::DB::close();
+    store::DB::close();
     const QByteArray bytes = test_support::read_bytes(app.file("db.db"));
     EXPECT_FALSE(bytes.contains(secret.toUtf8()));
     EXPECT_FALSE(bytes.contains(QByteArrayLiteral("S3cret")));
@@ -154,10 +154,10 @@ TEST(Store, AccountUpsertKeepsIdAndExpiryAndProtectsThePassword) {
 
 TEST(Store, CookieExpiryIsNowPlusWholeSecondsOfTheDays) {
     TestAppDir app;
-    db::account_group_create(QStringLiteral("g"));
-    const qint64 gid = db::account_group_select()[0].id;
-    db::setting_account_update({account_item("toutiao", gid, "u")});
-    const qint64 id = db::setting_account_select(gid)["toutiao"].id;
+    store::account_group_create(QStringLiteral("g"));
+    const qint64 gid = store::account_group_select()[0].id;
+    store::setting_account_update({account_item("toutiao", gid, "u")});
+    const qint64 id = store::setting_account_select(gid)["toutiao"].id;
 
     struct Case {
         double days;
@@ -165,9 +165,9 @@ TEST(Store, CookieExpiryIsNowPlusWholeSecondsOfTheDays) {
     };
     for (Case c : {Case{0.5, 43200}, Case{1, 86400}, Case{30, 30 * 86400}}) {
         const qint64 start = QDateTime::currentSecsSinceEpoch();
-        db::setting_account_update_cookie_expired_time(id, c.days);
+        store::setting_account_update_cookie_expired_time(id, c.days);
         const qint64 end = QDateTime::currentSecsSinceEpoch();
-        const qint64 stored = db::setting_account_select(gid)["toutiao"].cookie_expired_at;
+        const qint64 stored = store::setting_account_select(gid)["toutiao"].cookie_expired_at;
         EXPECT_GE(stored, start + c.seconds) << c.days;
         EXPECT_LE(stored, end + c.seconds) << c.days;
     }
@@ -175,32 +175,32 @@ TEST(Store, CookieExpiryIsNowPlusWholeSecondsOfTheDays) {
 
 TEST(Store, DeletingAGroupRemovesOnlyItsAccounts) {
     TestAppDir app;
-    db::account_group_create(QStringLiteral("a"));
-    db::account_group_create(QStringLiteral("b"));
-    const qint64 a = db::account_group_select()[0].id;
-    const qint64 b = db::account_group_select()[1].id;
-    db::setting_account_update({account_item("toutiao", a, "ua"), account_item("toutiao", b, "ub")});
-    db::account_group_delete(a);
-    EXPECT_TRUE(db::setting_account_select(a).empty());
-    EXPECT_EQ(db::setting_account_select(b).size(), 1u);
-    ASSERT_EQ(db::account_group_select().size(), 1u);
-    EXPECT_EQ(db::account_group_select()[0].name, QStringLiteral("b"));
-    EXPECT_TRUE(db::setting_account_select(999).empty());
+    store::account_group_create(QStringLiteral("a"));
+    store::account_group_create(QStringLiteral("b"));
+    const qint64 a = store::account_group_select()[0].id;
+    const qint64 b = store::account_group_select()[1].id;
+    store::setting_account_update({account_item("toutiao", a, "ua"), account_item("toutiao", b, "ub")});
+    store::account_group_delete(a);
+    EXPECT_TRUE(store::setting_account_select(a).empty());
+    EXPECT_EQ(store::setting_account_select(b).size(), 1u);
+    ASSERT_EQ(store::account_group_select().size(), 1u);
+    EXPECT_EQ(store::account_group_select()[0].name, QStringLiteral("b"));
+    EXPECT_TRUE(store::setting_account_select(999).empty());
 }
 
 TEST(Store, MusicUpdateKeepsOneRowPerIdWithLatestValues) {
     TestAppDir app;
     std::vector<MusicRecord> catalogue = {{1, "one", "u1", "l1", "//m/1.mp3", 61},
                                           {2, "two", "u2", "l2", "p2", 62}};
-    db::db_music_update(catalogue);
+    store::db_music_update(catalogue);
     catalogue[0].music_name = QStringLiteral("renamed");
-    db::db_music_update(catalogue);
-    std::vector<MusicRecord> stored = db::db_music_datalist();
+    store::db_music_update(catalogue);
+    std::vector<MusicRecord> stored = store::db_music_datalist();
     ASSERT_EQ(stored.size(), 2u);
-    ASSERT_TRUE(db::db_music_find(1).has_value());
-    EXPECT_EQ(db::db_music_find(1)->music_name, QStringLiteral("renamed"));
-    EXPECT_EQ(db::db_music_find(2)->music_duration, 62);
-    EXPECT_FALSE(db::db_music_find(3).has_value());
+    ASSERT_TRUE(store::db_music_find(1).has_value());
+    EXPECT_EQ(store::db_music_find(1)->music_name, QStringLiteral("renamed"));
+    EXPECT_EQ(store::db_music_find(2)->music_duration, 62);
+    EXPECT_FALSE(store::db_music_find(3).has_value());
 }
 
 TEST(Store, FailingStatementReportsAndReleasesTheLock) {
@@ -209,9 +209,9 @@ TEST(Store, FailingStatementReportsAndReleasesTheLock) {
     ASSERT_TRUE(empty_schema.open(QIODevice::WriteOnly));
     empty_schema.write("CREATE TABLE other (x INTEGER);");
     empty_schema.close();
-    db::DB::open(app.file("db.db"), app.file("empty.sql"));
-    EXPECT_THROW(db::video_list(), core::Error);
-    EXPECT_THROW(db::account_group_create(QStringLiteral("x")), core::Error);
+    store::DB::open(app.file("db.db"), app.file("empty.sql"));
+    EXPECT_THROW(store::video_list(), core::Error);
+    EXPECT_THROW(store::account_group_create(QStringLiteral("x")), core::Error);
 }
 
 TEST(Store, FailedSchemaOnFirstStartLeavesNoDatabaseBehind) {
@@ -221,14 +221,14 @@ TEST(Store, FailedSchemaOnFirstStartLeavesNoDatabaseBehind) {
     broken.write(
         "CREATE TABLE setting (id INTEGER PRIMARY KEY, key TEXT, value TEXT);\nCREATE TABLE oops (;\n");
     broken.close();
-    EXPECT_THROW(db::DB::open(app.file("db.db"), app.file("broken.sql")), core::Error);
+    EXPECT_THROW(store::DB::open(app.file("db.db"), app.file("broken.sql")), core::Error);
     EXPECT_FALSE(QFile::exists(app.file("db.db")));
-    EXPECT_THROW(db::DB::open(app.file("db.db"), app.file("missing.sql")), core::Error);
+    EXPECT_THROW(store::DB::open(app.file("db.db"), app.file("missing.sql")), core::Error);
     EXPECT_FALSE(QFile::exists(app.file("db.db")));
 
-    db::DB::open(app.file("db.db"), app.file("static/ins.sql"));
-    db::account_group_create(QStringLiteral("works"));
-    EXPECT_EQ(db::account_group_select().size(), 1u);
+    store::DB::open(app.file("db.db"), app.file("static/ins.sql"));
+    store::account_group_create(QStringLiteral("works"));
+    EXPECT_EQ(store::account_group_select().size(), 1u);
 }
 
 // A store never set up (an empty file, or one left with only the program's bookkeeping table by an earlier
@@ -254,17 +254,17 @@ TEST(Store, AnEmptyFileBecomesANewStoreAndIsKeptAside) {
         if (c.sql) OtherConnection(path).exec(c.sql);
         const QByteArray before = test_support::read_bytes(path);
 
-        db::DB::open(path, app.file("static/ins.sql"));
+        store::DB::open(path, app.file("static/ins.sql"));
         const QStringList kept = QDir(app.path()).entryList({"db.db.empty-*"}, QDir::Files);
         if (c.made_anew) {
-            EXPECT_NO_THROW(db::setting_common_select());
+            EXPECT_NO_THROW(store::setting_common_select());
             ASSERT_EQ(kept.size(), 1);
             EXPECT_EQ(test_support::read_bytes(app.file(kept[0])), before);
         } else {
-            EXPECT_THROW(db::setting_common_select(), core::Error);
+            EXPECT_THROW(store::setting_common_select(), core::Error);
             EXPECT_TRUE(kept.isEmpty());
         }
-        db::DB::close();
+        store::DB::close();
     }
 }
 
@@ -287,23 +287,23 @@ TEST(Store, TheTwelveAccountSaveIsAllOrNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestAppDir app;
-        db::account_group_create(QStringLiteral("g"));
-        const qint64 gid = db::account_group_select()[0].id;
-        if (c.saved_before) db::setting_account_update(twelve_items(gid, "v1"));
-        const AccountMap before = db::setting_account_select(gid);
+        store::account_group_create(QStringLiteral("g"));
+        const qint64 gid = store::account_group_select()[0].id;
+        if (c.saved_before) store::setting_account_update(twelve_items(gid, "v1"));
+        const AccountMap before = store::setting_account_select(gid);
         exec_on_store(c.trigger);
 
-        EXPECT_THROW(db::setting_account_update(twelve_items(gid, "v2")), core::Error);
+        EXPECT_THROW(store::setting_account_update(twelve_items(gid, "v2")), core::Error);
 
-        const AccountMap after = db::setting_account_select(gid);
+        const AccountMap after = store::setting_account_select(gid);
         ASSERT_EQ(after.size(), before.size());
         for (const auto& [tag, record] : before) {
             EXPECT_EQ(after.at(tag).username, record.username) << tag.toStdString();
             EXPECT_EQ(after.at(tag).password, record.password) << tag.toStdString();
         }
         exec_on_store("DROP TRIGGER boom");
-        db::setting_account_update(twelve_items(gid, "v3"));
-        const AccountMap saved = db::setting_account_select(gid);
+        store::setting_account_update(twelve_items(gid, "v3"));
+        const AccountMap saved = store::setting_account_select(gid);
         ASSERT_EQ(saved.size(), 12u);
         EXPECT_EQ(saved.at("xhs").password, QStringLiteral("xhs-pass-v3"));
     }
@@ -319,11 +319,11 @@ TEST(Store, AWriteWaitsForAnotherWritersLockWhileReadsGoOn) {
         other.exec("COMMIT");
     });
     // Readers see the last committed state while the other writer holds its lock.
-    EXPECT_TRUE(db::account_group_select().empty());
-    db::account_group_create(QStringLiteral("mine"));
+    EXPECT_TRUE(store::account_group_select().empty());
+    store::account_group_create(QStringLiteral("mine"));
     release.join();
 
-    std::vector<GroupRecord> groups = db::account_group_select();
+    std::vector<GroupRecord> groups = store::account_group_select();
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].name, QStringLiteral("other"));
     EXPECT_EQ(groups[1].name, QStringLiteral("mine"));
@@ -337,28 +337,29 @@ TEST(Store, AWriteLockHeldTooLongIsAnErrorAndTheStoreGoesOnAfterwards) {
         other.exec("INSERT INTO account_group (name) VALUES ('other')");
         QElapsedTimer waited;
         waited.start();
-        EXPECT_THROW(db::account_group_create(QStringLiteral("mine")), core::Error);
+        EXPECT_THROW(store::account_group_create(QStringLiteral("mine")), core::Error);
         // It waited for the other writer instead of failing at once.
         EXPECT_GE(waited.elapsed(), 1000);
         other.exec("ROLLBACK");
     }
-    db::account_group_create(QStringLiteral("mine"));
-    ASSERT_EQ(db::account_group_select().size(), 1u);
+    store::account_group_create(QStringLiteral("mine"));
+    ASSERT_EQ(store::account_group_select().size(), 1u);
 }
 
 TEST(Store, APasswordThatCannotBeOpenedLoadsEmptyAndMarked) {
     TestAppDir app;
-    db::account_group_create(QStringLiteral("g"));
-    const qint64 gid = db::account_group_select()[0].id;
-    db::setting_account_update({account_item("weibo", gid, "w", "good"),
-                                account_item("iqiyi", gid, "i", "bad"), account_item("toutiao", gid, "t")});
+    store::account_group_create(QStringLiteral("g"));
+    const qint64 gid = store::account_group_select()[0].id;
+    store::setting_account_update({account_item("weibo", gid, "w", "good"),
+                                   account_item("iqiyi", gid, "i", "bad"),
+                                   account_item("toutiao", gid, "t")});
     // Protected bytes with one bit changed, as a damaged file or another user's key would give.
     exec_on_store(
         "UPDATE account SET password = substr(password, 1, length(password) - 4) || "
         "CASE substr(password, -4, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(password, -3) "
         "WHERE platform_tag = 'iqiyi'");
 
-    const AccountMap accounts = db::setting_account_select(gid);
+    const AccountMap accounts = store::setting_account_select(gid);
     ASSERT_EQ(accounts.size(), 3u);
     EXPECT_EQ(accounts.at("weibo").password, QStringLiteral("good"));
     EXPECT_FALSE(accounts.at("weibo").password_lost);

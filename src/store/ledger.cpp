@@ -7,11 +7,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/error.h"
 #include "db_access.h"
-#include "error.h"
 #include "schema_migrations.h"
 
-namespace db {
+namespace store {
 
 namespace {
 
@@ -448,4 +448,4 @@ std::vector<LedgerItemState> ledger_item_states(const std::vector<qint64>& video
     });
 }
 
-}  // namespace db
+}  // namespace store

@@ -3,19 +3,19 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/error.h"
+#include "core/paths.h"
 #include "db.h"
-#include "error.h"
-#include "paths.h"
 
-namespace locations {
+namespace store {
 
 namespace {
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 void seed_from_installation(const QString& name) {
-    const QString target = user_path(name);
-    const QString installed = static_path(name);
+    const QString target = locations::user_path(name);
+    const QString installed = locations::static_path(name);
     if (QFile::exists(target) || !QFile::exists(installed)) return;
     // The copy keeps the installed file's read-only mode; the operator's copy must be editable.
     if (!QFile::copy(installed, target) || !QFile::setPermissions(target, kOwnerOnly))
@@ -25,18 +25,18 @@ void seed_from_installation(const QString& name) {
 // Beside a writable program, the folders follow the program's drive at every start. An installed copy keeps
 // the folders its settings name (chosen by the operator, or stored by an earlier version) and otherwise
 // uses the user's videos folder.
-DataFolders chosen_data_folders() {
-    if (!home_is_per_user()) return data_folders(app_path());
-    const DataFolders stored = stored_data_folders();
-    if (stored.data.isEmpty()) return installed_data_folders();
+locations::DataFolders chosen_data_folders() {
+    if (!locations::home_is_per_user()) return locations::data_folders(locations::app_path());
+    const locations::DataFolders stored = stored_data_folders();
+    if (stored.data.isEmpty()) return locations::installed_data_folders();
     return {stored.data, stored.music.isEmpty() ? stored.data + QStringLiteral("/music") : stored.music};
 }
 
 }  // namespace
 
 void prepare_home() {
-    if (!home_is_per_user()) return;
-    const QString home = home_path();
+    if (!locations::home_is_per_user()) return;
+    const QString home = locations::home_path();
     if (!QDir().mkpath(home) || !QFile::setPermissions(home, kOwnerOnly | QFile::ExeOwner))
         throw core::Error("cannot create folder " + home.toStdString());
     for (const char* name : {"hosts.json", "publishing.json"})
@@ -44,14 +44,14 @@ void prepare_home() {
 }
 
 void work_ready() {
-    const DataFolders folders = chosen_data_folders();
+    const locations::DataFolders folders = chosen_data_folders();
     for (const QString& folder : {folders.data, folders.music}) {
         QDir dir(folder);
         if (!dir.exists() && !QDir().mkdir(folder))
             throw core::Error("cannot create folder " + folder.toStdString());
     }
-    db::setting_common_update(
+    store::setting_common_update(
         {{QStringLiteral("zadeviv_data"), folders.data}, {QStringLiteral("music_filepath"), folders.music}});
 }
 
-}  // namespace locations
+}  // namespace store

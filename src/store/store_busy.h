@@ -1,8 +1,8 @@
 #pragma once
 
-#include "error.h"
+#include "core/error.h"
 
-namespace db {
+namespace store {
 
 // Another program held the store's write lock for longer than a write waits: the same write may work later.
 class StoreBusy : public core::Error {
@@ -10,4 +10,4 @@ class StoreBusy : public core::Error {
     using core::Error::Error;
 };
 
-}  // namespace db
+}  // namespace store

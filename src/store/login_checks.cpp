@@ -7,7 +7,7 @@
 
 #include "db_access.h"
 
-namespace db {
+namespace store {
 
 namespace {
 
@@ -69,4 +69,4 @@ void daily_check_time_update(std::optional<QTime> time) {
     setting_common_update({{kDailyCheckKey, time ? time->toString(kTimeFormat) : QString()}});
 }
 
-}  // namespace db
+}  // namespace store

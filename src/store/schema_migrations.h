@@ -7,7 +7,7 @@
 struct sqlite3;
 
 // The store's schema as numbered steps; SQLite's user_version holds the last step a store has had.
-namespace db {
+namespace store {
 
 struct SchemaStep {
     int version;
@@ -41,4 +41,4 @@ QString back_up_store(sqlite3* handle, const QString& db_path, int version);
 // The store and its journal files, readable by the owner only (they hold the protected passwords).
 void keep_owner_only(const QString& db_path);
 
-}  // namespace db
+}  // namespace store

@@ -1,4 +1,4 @@
-#include "core/protection_check.h"
+#include "store/protection_check.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include "core/db.h"
 #include "core/error.h"
 #include "core/os.h"
+#include "store/db.h"
 #include "support/app_dir.h"
 
 using test_support::TestAppDir;
@@ -23,14 +23,14 @@ class KeyCheckTest : public ::testing::Test {
   protected:
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", app_.file("config").toUtf8());
-        EXPECT_TRUE(core::check_protection_key().empty());
-        db::account_group_create(QStringLiteral("组一"));
-        gid_ = db::account_group_select()[0].id;
-        db::setting_account_update(
+        EXPECT_TRUE(store::check_protection_key().empty());
+        store::account_group_create(QStringLiteral("组一"));
+        gid_ = store::account_group_select()[0].id;
+        store::setting_account_update(
             {item("weibo", "wb", "pw-1"), item("toutiao", "tt", {}), item("douyin", "dy", {})});
-        const AccountMap accounts = db::setting_account_select(gid_);
-        db::setting_account_update_cookie_expired_time(accounts.at("toutiao").id, 5);
-        db::setting_account_update_cookie_expired_time(accounts.at("douyin").id, 5);
+        const AccountMap accounts = store::setting_account_select(gid_);
+        store::setting_account_update_cookie_expired_time(accounts.at("toutiao").id, 5);
+        store::setting_account_update_cookie_expired_time(accounts.at("douyin").id, 5);
         cookie_ =
             app_.file(QStringLiteral("static/cookies/toutiao_%1.cookie").arg(accounts.at("toutiao").id));
         write(cookie_, os::protect(QByteArrayLiteral("[{\"name\":\"sid\",\"value\":\"1\"}]")));
@@ -61,7 +61,7 @@ class KeyCheckTest : public ::testing::Test {
     // The protected text as it lies in the table.
     static QByteArray stored_password() {
         sqlite3_stmt* row = nullptr;
-        sqlite3_prepare_v2(db::DB::instance().handle(),
+        sqlite3_prepare_v2(store::DB::instance().handle(),
                            "SELECT password FROM account WHERE platform_tag = 'weibo'", -1, &row, nullptr);
         QByteArray password;
         if (sqlite3_step(row) == SQLITE_ROW)
@@ -69,7 +69,7 @@ class KeyCheckTest : public ::testing::Test {
         sqlite3_finalize(row);
         return password;
     }
-    AccountMap accounts() const { return db::setting_account_select(gid_); }
+    AccountMap accounts() const { return store::setting_account_select(gid_); }
 
     TestAppDir app_;
     qint64 gid_ = 0;
@@ -84,8 +84,8 @@ TEST_F(KeyCheckTest, TheFirstKeyIsPrivateAndAnUnchangedKeyReportsNothing) {
     EXPECT_EQ(info.st_size, 32);
     // No temporary key file is left beside it.
     EXPECT_EQ(QDir(app_.file("config/zadeviv")).entryList(QDir::Files).size(), 1u);
-    EXPECT_TRUE(db::protection_fingerprint_select().has_value());
-    EXPECT_TRUE(core::check_protection_key().empty());
+    EXPECT_TRUE(store::protection_fingerprint_select().has_value());
+    EXPECT_TRUE(store::check_protection_key().empty());
     EXPECT_EQ(accounts().at("weibo").password, QStringLiteral("pw-1"));
 }
 
@@ -109,7 +109,7 @@ TEST_F(KeyCheckTest, AChangedKeyListsTheLostSecretsOnceAndKeepsThem) {
         else
             write(key_file(), random_bytes(32));
 
-        const std::vector<core::LostSecret> lost = core::check_protection_key();
+        const std::vector<store::LostSecret> lost = store::check_protection_key();
 
         ASSERT_EQ(lost.size(), 2u);
         EXPECT_EQ(lost[0].group_name, QStringLiteral("组一"));
@@ -120,7 +120,7 @@ TEST_F(KeyCheckTest, AChangedKeyListsTheLostSecretsOnceAndKeepsThem) {
         EXPECT_EQ(lost[1].platform_tag, QStringLiteral("toutiao"));
         EXPECT_FALSE(lost[1].password);
         EXPECT_TRUE(lost[1].login);
-        EXPECT_TRUE(core::check_protection_key().empty());
+        EXPECT_TRUE(store::check_protection_key().empty());
 
         const AccountMap now = accounts();
         EXPECT_TRUE(now.at("weibo").password_lost);
@@ -131,7 +131,7 @@ TEST_F(KeyCheckTest, AChangedKeyListsTheLostSecretsOnceAndKeepsThem) {
         EXPECT_EQ(test_support::read_bytes(cookie_), cookie_bytes);
 
         write(key_file(), old_key);
-        EXPECT_TRUE(core::check_protection_key().empty());
+        EXPECT_TRUE(store::check_protection_key().empty());
         EXPECT_EQ(accounts().at("weibo").password, QStringLiteral("pw-1"));
         EXPECT_FALSE(accounts().at("weibo").password_lost);
         EXPECT_EQ(os::unprotect(cookie_bytes), QByteArrayLiteral("[{\"name\":\"sid\",\"value\":\"1\"}]"));
@@ -143,7 +143,7 @@ TEST_F(KeyCheckTest, AKeyFileOfTheWrongLengthIsAnErrorAndStaysAsItIs) {
         SCOPED_TRACE(size);
         const QByteArray wrong = random_bytes(size);
         write(key_file(), wrong);
-        EXPECT_THROW(core::check_protection_key(), core::Error);
+        EXPECT_THROW(store::check_protection_key(), core::Error);
         EXPECT_THROW(os::protect(QByteArrayLiteral("x")), core::Error);
         EXPECT_EQ(test_support::read_bytes(key_file()), wrong);
     }

@@ -10,7 +10,7 @@ struct sqlite3;
 
 // The publish ledger in the store: every change of state is written, in its own transaction, before the
 // work it records goes on, so a program that dies leaves a truthful record.
-namespace db {
+namespace store {
 
 // Ledger tables that lack a column of ours (or demand one we never fill) are renamed aside together and made
 // anew; gives the sentence that says so, empty when the ledger was whole. Run on every open, after the
@@ -56,4 +56,4 @@ std::vector<LedgerGroup> ledger_groups();
 // For each item and platform, the state of its newest record.
 std::vector<LedgerItemState> ledger_item_states(const std::vector<qint64>& video_ids);
 
-}  // namespace db
+}  // namespace store

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-namespace core {
+namespace store {
 
 // An account whose saved password or login the current protection key cannot open.
 struct LostSecret {
@@ -21,4 +21,4 @@ struct LostSecret {
 // is not a key.
 std::vector<LostSecret> check_protection_key();
 
-}  // namespace core
+}  // namespace store

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <set>
 
+#include "core/error.h"
+#include "core/os.h"
+#include "core/paths.h"
 #include "db.h"
-#include "error.h"
-#include "os.h"
-#include "paths.h"
 
-namespace core {
+namespace store {
 
 namespace {
 
@@ -38,21 +38,21 @@ std::set<qint64> unreadable_cookie_accounts() {
 
 std::vector<LostSecret> check_protection_key() {
     const QString fingerprint = os::protection_key_fingerprint();
-    if (db::protection_fingerprint_select() == fingerprint) return {};
+    if (store::protection_fingerprint_select() == fingerprint) return {};
 
     const std::set<qint64> lost_logins = unreadable_cookie_accounts();
     std::vector<LostSecret> lost;
     std::vector<qint64> expired;
-    for (const AccountEntry& entry : db::account_select_all()) {
+    for (const AccountEntry& entry : store::account_select_all()) {
         const bool login = lost_logins.count(entry.account.id) > 0;
         if (!login && !entry.account.password_lost) continue;
         lost.push_back({entry.group_name, entry.platform_tag, entry.account.username,
                         entry.account.password_lost, login});
         if (login) expired.push_back(entry.account.id);
     }
-    db::account_cookie_expired_reset(expired);
-    db::protection_fingerprint_update(fingerprint);
+    store::account_cookie_expired_reset(expired);
+    store::protection_fingerprint_update(fingerprint);
     return lost;
 }
 
-}  // namespace core
+}  // namespace store

@@ -8,7 +8,7 @@
 #include "login_state.h"
 
 // The store's record of login checks: per account the last state found and when.
-namespace db {
+namespace store {
 
 struct LoginCheck {
     LoginState state = LoginState::Unchecked;
@@ -26,4 +26,4 @@ void account_cookie_expire_now(qint64 account_id);
 std::optional<QTime> daily_check_time_select();
 void daily_check_time_update(std::optional<QTime> time);
 
-}  // namespace db
+}  // namespace store

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "ordered_map.h"
+#include "core/ordered_map.h"
 
 // Plain records handed between the store and the rest of the program.
 

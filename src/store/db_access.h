@@ -7,7 +7,7 @@
 #include "db.h"
 #include "sql_statement.h"
 
-namespace db {
+namespace store {
 
 // A task item from seven columns from the first on: id, title, description, cover, video, original, topics.
 VideoItem video_item_from(const SqlStatement& rows, int first);
@@ -36,4 +36,4 @@ void in_transaction(Fn&& fn) {
     });
 }
 
-}  // namespace db
+}  // namespace store

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <string>
 
-#include "core/db.h"
 #include "core/error.h"
-#include "core/music_api.h"
+#include "store/db.h"
+#include "store/music_api.h"
 #include "support/app_dir.h"
 #include "support/captured_output.h"
 #include "support/loopback_server.h"
@@ -46,7 +46,7 @@ class MusicTest : public ::testing::Test {
 
     // Rows as "id name path duration", sorted by id.
     static std::vector<std::string> rows() {
-        std::vector<MusicRecord> records = db::db_music_datalist();
+        std::vector<MusicRecord> records = store::db_music_datalist();
         std::sort(records.begin(), records.end(), [](auto& a, auto& b) { return a.music_id < b.music_id; });
         std::vector<std::string> out;
         for (const MusicRecord& r : records)
@@ -66,13 +66,13 @@ class MusicTest : public ::testing::Test {
 
 TEST_F(MusicTest, MergesTheCatalogueOneRowPerIdKeepingDroppedPieces) {
     set_reply(catalogue(piece(1, "夏日") + "," + piece(2, "晨光")));
-    refresh_music();
-    refresh_music();
+    store::refresh_music();
+    store::refresh_music();
     EXPECT_EQ(rows(),
               (std::vector<std::string>{"1 夏日 //cdn.example/1.mp3 101", "2 晨光 //cdn.example/2.mp3 102"}));
 
     set_reply(catalogue(piece(1, "夏日新版") + "," + piece(3, "夜曲")));
-    refresh_music();
+    store::refresh_music();
     EXPECT_EQ(rows(),
               (std::vector<std::string>{"1 夏日新版 //cdn.example/1.mp3 101",
                                         "2 晨光 //cdn.example/2.mp3 102", "3 夜曲 //cdn.example/3.mp3 103"}));
@@ -85,12 +85,12 @@ TEST_F(MusicTest, MergesTheCatalogueOneRowPerIdKeepingDroppedPieces) {
 
 TEST_F(MusicTest, AFailedStatusPrintsItsMessageBareAndLeavesTheTable) {
     set_reply(catalogue(piece(7, "旧曲")));
-    refresh_music();
+    store::refresh_music();
     set_reply(R"({"status":"failed","errmsg":"服务维护中"})");
     test_support::CapturedOutput output;
 
-    EXPECT_FALSE(api_music_datalist().has_value());
-    refresh_music();
+    EXPECT_FALSE(store::api_music_datalist().has_value());
+    store::refresh_music();
 
     EXPECT_EQ(output.lines(), (QStringList{QStringLiteral("服务维护中"), QStringLiteral("服务维护中")}));
     EXPECT_EQ(rows(), (std::vector<std::string>{"7 旧曲 //cdn.example/7.mp3 107"}));
@@ -98,7 +98,7 @@ TEST_F(MusicTest, AFailedStatusPrintsItsMessageBareAndLeavesTheTable) {
 
 TEST_F(MusicTest, BrokenRepliesAndAnUnreachableServiceLeaveTheTableAndThrowWithTheirStack) {
     set_reply(catalogue(piece(7, "旧曲")));
-    refresh_music();
+    store::refresh_music();
     struct Case {
         const char* name;
         std::string reply;
@@ -119,7 +119,7 @@ TEST_F(MusicTest, BrokenRepliesAndAnUnreachableServiceLeaveTheTableAndThrowWithT
         if (std::string(c.name) == "unreachable") app_.write_hosts(QStringLiteral("http://127.0.0.1:9"));
         set_reply(c.reply);
         try {
-            refresh_music();
+            store::refresh_music();
             ADD_FAILURE() << "no error";
         } catch (const core::Error& failure) {
             EXPECT_FALSE(failure.trace().empty());
