@@ -204,7 +204,7 @@ core::PoolJob PublishingService::piece_job(std::shared_ptr<const AccountRun> run
     core::PoolJob job{
         what, [run, first, published, pause]() mutable {
             if (const auto later = run->pacer->try_take(run->account.id, run->pace)) {
-                if (!wait_for_account(run, first, published, *later))
+                if (!queue_piece(run, first, published, *later))
                     core::WorkerPool::report(AccountEnded{run->tag, false});
                 return;
             }
@@ -220,30 +220,22 @@ core::PoolJob PublishingService::piece_job(std::shared_ptr<const AccountRun> run
                 throw;
             }
             run->pacer->release(run->account.id, run->pace);
-            if (end < run->items->size() && follow_after_pace(run, end, published)) return;
+            if (end < run->items->size() &&
+                queue_piece(run, end, published, std::chrono::steady_clock::now() + run->pace))
+                return;
             core::WorkerPool::report(AccountEnded{run->tag, published && end == run->items->size()});
         }};
     job.dropped = [run, first] { run->record_not_run(first); };
     return job;
 }
 
-bool PublishingService::wait_for_account(const std::shared_ptr<const AccountRun>& run, std::size_t first,
-                                         bool published, std::chrono::steady_clock::time_point until) {
-    const auto seconds = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+bool PublishingService::queue_piece(const std::shared_ptr<const AccountRun>& run, std::size_t first,
+                                    bool published, std::chrono::steady_clock::time_point not_before) {
+    const auto seconds = std::chrono::duration<double>(not_before - std::chrono::steady_clock::now()).count();
     std::shared_ptr<void> pause =
         core::RunningJob::pausing(core::JobKind::publish, run->name, QStringLiteral("等待发布间隔"), seconds);
     core::PoolJob job = piece_job(run, first, published, std::move(pause));
-    job.not_before = until;
-    return core::WorkerPool::follow_up(std::move(job));
-}
-
-bool PublishingService::follow_after_pace(const std::shared_ptr<const AccountRun>& run, std::size_t next,
-                                          bool published) {
-    const auto seconds = std::chrono::duration<double>(run->pace).count();
-    std::shared_ptr<void> pause =
-        core::RunningJob::pausing(core::JobKind::publish, run->name, QStringLiteral("等待发布间隔"), seconds);
-    core::PoolJob job = piece_job(run, next, published, std::move(pause));
-    job.not_before = std::chrono::steady_clock::now() + run->pace;
+    job.not_before = not_before;
     return core::WorkerPool::follow_up(std::move(job));
 }
 

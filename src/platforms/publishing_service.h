@@ -69,12 +69,10 @@ class PublishingService : public QObject {
                      std::chrono::milliseconds pace);
     static core::PoolJob piece_job(std::shared_ptr<const AccountRun> run, std::size_t first, bool published,
                                    std::shared_ptr<void> pause);
-    // Queues the piece again for when its account is free; false when the pool took no more work.
-    static bool wait_for_account(const std::shared_ptr<const AccountRun>& run, std::size_t first,
-                                 bool published, std::chrono::steady_clock::time_point until);
-    // Queues the account's next piece for the pace after now; false when the pool took no more work.
-    static bool follow_after_pace(const std::shared_ptr<const AccountRun>& run, std::size_t next,
-                                  bool published);
+    // Queues a piece of the run in its batch, not to be taken before `not_before` (the pace after the piece
+    // before, or when its account is free); false when the pool took no more work.
+    static bool queue_piece(const std::shared_ptr<const AccountRun>& run, std::size_t first, bool published,
+                            std::chrono::steady_clock::time_point not_before);
 
     core::WorkerPool& pool_;
     std::shared_ptr<AccountPacer> pacer_;
