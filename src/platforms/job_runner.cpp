@@ -84,9 +84,13 @@ void report_untried(const QString& name, const std::vector<VideoItem>& items, st
     }
 }
 
-// No item was tried: each record says why.
-void fail_untried(const std::vector<VideoItem>& items, const QString& reason) {
-    for (const VideoItem& item : items) LedgerEntry(item.ledger_record).fail(reason);
+// No item was tried: each record says why, and so does each item's console line.
+void fail_untried(const QString& name, const std::vector<VideoItem>& items, const QString& reason) {
+    for (const VideoItem& item : items) {
+        LedgerEntry(item.ledger_record).fail(reason);
+        print_console(name + QStringLiteral("发布视频失败：") + item.video_title + QStringLiteral("（") +
+                      reason + QStringLiteral("）"));
+    }
 }
 
 QString home_failure_reason(const std::exception& failure) {
@@ -112,7 +116,7 @@ bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
     std::unique_ptr<browser::WebDriver> driver =
         browser::get_webdriver_instance(true, browser::BrowserUse::Publishing);
     if (!driver) {
-        fail_untried(items, QStringLiteral("浏览器无法启动"));
+        fail_untried(platform.display_name, items, QStringLiteral("浏览器无法启动"));
         return false;
     }
     try {
@@ -131,7 +135,7 @@ bool run_publish_job(const PlatformInfo& platform, const AccountRecord& account,
         // No item is tried without a logged-in home page; the browser is quit all the same.
         logger::warning_exception(
             failure, platform.publish_job_name() + QStringLiteral(": no login, no item published"));
-        fail_untried(items, home_failure_reason(failure));
+        fail_untried(platform.display_name, items, home_failure_reason(failure));
         if (session_lost(failure)) print_console(platform.display_name + kBrowserLost);
         driver->quit();
         return false;

@@ -332,10 +332,16 @@ TEST_F(JobRunnerTest, PublishJobWithoutAHomePageTriesNoItemAndQuitsItsBrowser) {
         bool home_fails;
         std::vector<VideoItem> items;
         bool result;
+        QStringList lines;
     };
     const Case cases[] = {
-        {"home page fails", true, {titled(QStringLiteral("不会发布"))}, false},
-        {"empty list", false, {}, true},
+        {"home page fails",
+         true,
+         {titled(QStringLiteral("不会发布"))},
+         false,
+         {QStringLiteral(
+             "测试平台发布视频失败：不会发布（未能进入后台：the home page never showed the login）")}},
+        {"empty list", false, {}, true, {}},
     };
     for (const Case& c : cases) {
         script = Script();
@@ -348,7 +354,8 @@ TEST_F(JobRunnerTest, PublishJobWithoutAHomePageTriesNoItemAndQuitsItsBrowser) {
             lines = output.messages();
         }
         EXPECT_EQ(result, c.result) << c.name;
-        EXPECT_TRUE(lines.isEmpty()) << c.name;
+        // A run that never reached an item still ends each item with its line.
+        EXPECT_EQ(lines, c.lines) << c.name;
         EXPECT_EQ(script.calls, QStringList({"page for 测试号", "to_home"})) << c.name;
         EXPECT_EQ(test_support::chromedriver_children(), 0) << c.name;
         EXPECT_TRUE(core::running_jobs().empty()) << c.name;
@@ -427,7 +434,8 @@ TEST_F(JobRunnerTest, WithoutABrowserNoJobTouchesThePage) {
 
     EXPECT_FALSE(published);
     EXPECT_FALSE(logged_in);
-    EXPECT_EQ(publish_lines, failed);
+    EXPECT_EQ(publish_lines,
+              failed + QStringList({QStringLiteral("测试平台发布视频失败：一条（浏览器无法启动）")}));
     EXPECT_EQ(login_lines, failed);
     EXPECT_EQ(opener_lines, QStringList({QStringLiteral("正在打开测试平台...")}) + failed);
     EXPECT_TRUE(script.calls.isEmpty());

@@ -110,7 +110,10 @@ TEST_F(WeiboTest, StaleCookiesAndAWrongPasswordEndTheJobBeforeItsFirstItemWithNo
     const auto [result, lines] = run_publish_job({item(QStringLiteral("w"), QStringLiteral("不会发布"))});
 
     EXPECT_FALSE(result);
-    EXPECT_EQ(lines, QStringList({kCheckPrompt}));
+    EXPECT_EQ(lines,
+              QStringList(
+                  {kCheckPrompt,
+                   QStringLiteral("新浪微博发布视频失败：不会发布（登录失效，未能进入后台，请重新授权）")}));
     EXPECT_EQ(sina.posted_usernames(), std::vector<std::string>({kWeiboUser.toStdString()}));
     EXPECT_EQ(sina.login_count(), 0);
     EXPECT_EQ(test_support::read_bytes(cookie_path()), stale);
