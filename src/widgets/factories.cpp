@@ -1,5 +1,6 @@
 #include "factories.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QVariant>
 #include <mutex>
@@ -23,6 +24,13 @@ QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, co
         if (message_box_hook) return message_box_hook({icon, title, text, default_button});
     }
     QMessageBox box(icon, title, text, buttons, parent);
+    // Chinese whatever the system's locale; a caller's own names below replace these.
+    const std::pair<QMessageBox::StandardButton, const char*> chinese[] = {{QMessageBox::Ok, "确定"},
+                                                                           {QMessageBox::Yes, "是"},
+                                                                           {QMessageBox::No, "否"},
+                                                                           {QMessageBox::Cancel, "取消"}};
+    for (const auto& [which, name] : chinese)
+        if (QAbstractButton* button = box.button(which)) button->setText(QString::fromUtf8(name));
     if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
     if (dress) dress(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());

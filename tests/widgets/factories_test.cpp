@@ -155,4 +155,25 @@ TEST(MessageBoxes, AChoiceNamesItsAnswersAndAStrayKeyDecidesNothing) {
     EXPECT_EQ(preselected, QStringLiteral("以后再说"));
 }
 
+TEST(MessageBoxes, EveryBoxAnswersInChineseWhateverTheLocale) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QStringList texts;
+    const auto answer = test_support::answer_modals([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        QStringList shown;
+        for (QAbstractButton* button : box->buttons()) shown << button->text();
+        shown.sort();
+        texts << shown.join(QLatin1Char('|'));
+        box->buttons().first()->click();
+    });
+    msg_warning(nullptr, QStringLiteral("警告"));
+    msg_confirm_delete(nullptr, QStringLiteral("确定要删除吗？"));
+    msg_with_action(nullptr, QStringLiteral("看看"), QStringLiteral("查看发布记录"));
+    QLocale::setDefault(previous);
+    EXPECT_EQ(texts, QStringList({QStringLiteral("确定"), QStringLiteral("否|是"),
+                                  QStringLiteral("查看发布记录|确定")}));
+}
+
 }  // namespace widgets
